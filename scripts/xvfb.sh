@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts or stops a private Xvfb display for tests, by PID.
+#   xvfb.sh start DIR [WIDTHxHEIGHT]   prints the display name (":N"); DIR keeps the PID
+#   xvfb.sh stop DIR
+# With NUVARO_WM=1 in the environment, openbox runs on the display too, so that always-on-top,
+# decorations and minimising behave as on a desktop.
+set -euo pipefail
+
+cmd=${1:?start or stop}
+dir=${2:?state folder}
+size=${3:-1920x1080}
+mkdir -p "$dir"
+
+case "$cmd" in
+start)
+    # -displayfd lets the server pick a free display number and tell us which.
+    exec 3> "$dir/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset > "$dir/xvfb.log" 2>&1 &
+    echo $! > "$dir/xvfb.pid"
+    exec 3>&-
+    for _ in $(seq 1 100); do
+        [ -s "$dir/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$dir/display" ] || { echo "xvfb.sh: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+    display=":$(head -n 1 "$dir/display" | tr -d '[:space:]')"
+    if [ "${NUVARO_WM:-0}" = "1" ]; then
+        DISPLAY="$display" openbox --sm-disable > "$dir/openbox.log" 2>&1 &
+        echo $! > "$dir/wm.pid"
+        for _ in $(seq 1 100); do
+            DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.05
+        done
+    fi
+    echo "$display"
+    ;;
+stop)
+    for f in wm.pid xvfb.pid; do
+        if [ -f "$dir/$f" ]; then
+            kill "$(cat "$dir/$f")" 2>/dev/null || true
+            rm -f "$dir/$f"
+        fi
+    done
+    ;;
+*)
+    echo "usage: xvfb.sh start|stop DIR" >&2
+    exit 2
+    ;;
+esac

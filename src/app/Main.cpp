@@ -1,0 +1,3 @@
+#include "app/NuvaroApp.h"
+
+START_JUCE_APPLICATION (NuvaroApp)
