@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/AudioSystem.h"
+#include "platform/NativeThread.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+/** Captures what the computer plays: a thread of its own records the default playback
+    device in loopback, converts every packet to two float channels and hands each block to
+    a callback, on that thread. While it captures it keeps a silent playback stream open on
+    the same device, so the device keeps delivering when nothing else plays.
+
+    A session that ends is followed by a new one on whatever device is then the default:
+    300 ms later when a running capture ended, 1500 ms later when the set-up failed. The
+    last failure's text stays readable for the interface.
+
+    start, stop, the getters and the destructor belong to the message thread.
+*/
+class LoopbackCapture final
+{
+public:
+    using Callback = void (*) (void* user, const float* left, const float* right, int frames);
+
+    /** The record the capture thread shares with its owner. */
+    struct State
+    {
+        Callback callback = nullptr;
+        void* user = nullptr;
+        std::unique_ptr<platform::NativeThread> thread;
+        std::atomic<int> stop { 0 };
+        std::atomic<int> started { 0 };
+        double sampleRate = 48000.0;
+        char16_t deviceName[256] = {};
+        char error[256] = {};
+        std::unique_ptr<float[]> bufferL, bufferR;
+        int capacity = 0;
+
+        platform::AudioSystem* system = nullptr;
+
+        // Guards the texts and the rate, which the thread rewrites at every session while
+        // the message thread may be reading them. Taken only outside the packet loop.
+        juce::SpinLock textLock;
+
+        // A thread that outlived the stop's wait. It still uses this record, so the record
+        // is neither handed to a new thread nor freed until it has ended.
+        std::unique_ptr<platform::NativeThread> lingering;
+    };
+
+    /** Captures the machine's default playback device. */
+    LoopbackCapture();
+
+    /** Captures through the given system, which must outlive this object. */
+    explicit LoopbackCapture (platform::AudioSystem& system);
+
+    ~LoopbackCapture();
+
+    /** Starts the capture thread and waits up to 1.5 s for it to start capturing or fail.
+        True when a capture stream is running. On false the thread keeps trying.
+    */
+    bool start (Callback callback, void* user);
+
+    /** Ends the capture thread, waiting up to 3000 ms for it. */
+    void stop();
+
+    juce::String getLastError() const;
+    juce::String getDeviceName() const;
+    double getSampleRate() const;
+
+    static constexpr int startWaitSteps = 150;
+    static constexpr int startWaitStepMs = 10;
+    static constexpr int stopWaitMs = 3000;
+    static constexpr int retryAfterEndMs = 300;
+    static constexpr int retryAfterFailureMs = 1500;
+    static constexpr int idleSleepMs = 4;
+    static constexpr int64_t bufferDuration = 2000000;   // 200 ms in units of 100 ns
+
+    /** Turns one packet of the device's format into two float channels. floatPath tells how
+        the format's samples are to be read (float or integer).
+    */
+    static void convertPacket (const platform::MixFormat& format, bool floatPath, const uint8_t* data,
+                               uint32_t frames, uint32_t flags, float* left, float* right) noexcept;
+
+private:
+    static void threadMain (void* state);
+    static bool runSession (State& state);
+
+    std::unique_ptr<State> state;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopbackCapture)
+};

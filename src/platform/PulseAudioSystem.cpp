@@ -1,0 +1,627 @@
+#include "platform/PulseAudioSystem.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace platform
+{
+
+namespace
+{
+
+/** One connection to the server: its event thread and its context. Everything below holds
+    it shared, so whatever is released last closes it.
+*/
+class Connection final
+{
+public:
+    Connection() = default;
+
+    ~Connection()
+    {
+        if (loop == nullptr)
+            return;
+
+        if (context != nullptr)
+        {
+            pa_threaded_mainloop_lock (loop);
+            pa_context_disconnect (context);
+            pa_context_unref (context);
+            pa_threaded_mainloop_unlock (loop);
+        }
+
+        if (running)
+            pa_threaded_mainloop_stop (loop);
+
+        pa_threaded_mainloop_free (loop);
+    }
+
+    static std::shared_ptr<Connection> open()
+    {
+        auto connection = std::make_shared<Connection>();
+        auto& c = *connection;
+
+        c.loop = pa_threaded_mainloop_new();
+
+        if (c.loop == nullptr)
+            return nullptr;
+
+        c.context = pa_context_new (pa_threaded_mainloop_get_api (c.loop), "NUVARO");
+
+        if (c.context == nullptr || pa_threaded_mainloop_start (c.loop) < 0)
+            return nullptr;
+
+        c.running = true;
+
+        pa_threaded_mainloop_lock (c.loop);
+
+        // Never spawn a server of our own: no server means no playback to capture.
+        bool ready = pa_context_connect (c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
+                  && c.waitUntil ([&c]
+                                  {
+                                      const auto state = pa_context_get_state (c.context);
+                                      return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (state);
+                                  })
+                  && pa_context_get_state (c.context) == PA_CONTEXT_READY;
+
+        pa_threaded_mainloop_unlock (c.loop);
+
+        return ready ? connection : nullptr;
+    }
+
+    bool isAlive() const
+    {
+        return pa_context_get_state (context) == PA_CONTEXT_READY;
+    }
+
+    /** Called with the loop locked: lets the event thread run until done() holds, or the
+        server has kept us waiting too long.
+    */
+    template <typename Predicate>
+    bool waitUntil (Predicate done)
+    {
+        const auto deadline = std::chrono::steady_clock::now()
+                            + std::chrono::milliseconds (PulseAudioSystem::setupTimeoutMs);
+
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+
+            pa_threaded_mainloop_unlock (loop);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            pa_threaded_mainloop_lock (loop);
+        }
+
+        return true;
+    }
+
+    /** Called with the loop locked; takes the operation over. True when it completed. */
+    bool finish (pa_operation* operation)
+    {
+        if (operation == nullptr)
+            return false;
+
+        waitUntil ([this, operation]
+                   {
+                       return pa_operation_get_state (operation) != PA_OPERATION_RUNNING
+                           || ! PA_CONTEXT_IS_GOOD (pa_context_get_state (context));
+                   });
+
+        const bool done = pa_operation_get_state (operation) == PA_OPERATION_DONE;
+
+        if (! done)
+            pa_operation_cancel (operation);
+
+        pa_operation_unref (operation);
+        return done;
+    }
+
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    bool running = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Connection)
+};
+
+struct Locked
+{
+    explicit Locked (Connection& c) : loop (c.loop) { pa_threaded_mainloop_lock (loop); }
+    ~Locked() { pa_threaded_mainloop_unlock (loop); }
+
+    pa_threaded_mainloop* loop;
+
+    JUCE_DECLARE_NON_COPYABLE (Locked)
+};
+
+/** What the enumerator learnt about the default sink. */
+struct SinkInfo
+{
+    std::string name;
+    std::string description;
+    std::string monitorSource;
+    pa_sample_spec spec {};
+    pa_channel_map channelMap {};
+    bool found = false;
+};
+
+/** A stream and the connection it lives on; disconnected when the last holder lets go. */
+class Stream final
+{
+public:
+    Stream (std::shared_ptr<Connection> c, pa_stream* s) : connection (std::move (c)), stream (s) {}
+
+    ~Stream()
+    {
+        const Locked lock (*connection);
+        pa_stream_disconnect (stream);
+        pa_stream_unref (stream);
+    }
+
+    /** Called with the loop locked. */
+    Status check() const
+    {
+        if (! PA_CONTEXT_IS_GOOD (pa_context_get_state (connection->context)))
+            return Status::serviceNotRunning;
+
+        if (pa_stream_get_state (stream) != PA_STREAM_READY)
+            return Status::deviceInvalidated;
+
+        return Status::ok;
+    }
+
+    Status cork (bool paused)
+    {
+        const Locked lock (*connection);
+
+        if (check() != Status::ok)
+            return Status::failed;
+
+        int success = 0;
+        auto* operation = pa_stream_cork (stream, paused ? 1 : 0,
+                                          [] (pa_stream*, int ok, void* user) { *static_cast<int*> (user) = ok; },
+                                          &success);
+
+        return connection->finish (operation) && success != 0 ? Status::ok : Status::failed;
+    }
+
+    std::shared_ptr<Connection> connection;
+    pa_stream* stream;
+
+    JUCE_DECLARE_NON_COPYABLE (Stream)
+};
+
+class PulseCaptureService final : public CaptureService
+{
+public:
+    PulseCaptureService (std::shared_ptr<Stream> s, int bytesPerFrame)
+        : stream (std::move (s)), frameBytes ((size_t) bytesPerFrame)
+    {
+    }
+
+    ~PulseCaptureService() override
+    {
+        const Locked lock (*stream->connection);
+
+        if (peeked)
+            pa_stream_drop (stream->stream);
+    }
+
+    Status getNextPacketSize (uint32_t& frames) override
+    {
+        frames = 0;
+        const Locked lock (*stream->connection);
+        return peek (frames);
+    }
+
+    Status getBuffer (const uint8_t*& data, uint32_t& frames, uint32_t& flags) override
+    {
+        data = nullptr;
+        frames = 0;
+        flags = 0;
+
+        const Locked lock (*stream->connection);
+        const auto status = peek (frames);
+
+        if (status == Status::ok)
+            data = static_cast<const uint8_t*> (peekedData);   // null for a hole in the stream
+
+        return status;
+    }
+
+    Status releaseBuffer (uint32_t) override
+    {
+        const Locked lock (*stream->connection);
+
+        if (peeked)
+        {
+            pa_stream_drop (stream->stream);
+            peeked = false;
+        }
+
+        return Status::ok;
+    }
+
+private:
+    // Called with the loop locked. The peeked fragment stays the current packet until it is
+    // released; its data stays valid until then, so it is read without the lock.
+    Status peek (uint32_t& frames)
+    {
+        const auto status = stream->check();
+
+        if (status != Status::ok)
+            return status;
+
+        if (! peeked)
+        {
+            const void* data = nullptr;
+            size_t bytes = 0;
+
+            if (pa_stream_peek (stream->stream, &data, &bytes) < 0)
+                return Status::failed;
+
+            if (bytes == 0)
+                return Status::ok;
+
+            if (bytes < frameBytes)
+            {
+                // A sliver smaller than a frame carries nothing we could deliver.
+                pa_stream_drop (stream->stream);
+                return Status::ok;
+            }
+
+            peekedData = data;
+            peekedBytes = bytes;
+            peeked = true;
+        }
+
+        frames = (uint32_t) (peekedBytes / frameBytes);
+        return Status::ok;
+    }
+
+    std::shared_ptr<Stream> stream;
+    const size_t frameBytes;
+    const void* peekedData = nullptr;
+    size_t peekedBytes = 0;
+    bool peeked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PulseCaptureService)
+};
+
+class PulseRenderService final : public RenderService
+{
+public:
+    PulseRenderService (std::shared_ptr<Stream> s, int bytesPerFrame, uint32_t bufferFrames)
+        : stream (std::move (s)),
+          frameBytes ((size_t) bytesPerFrame),
+          scratch ((size_t) bufferFrames * (size_t) bytesPerFrame)
+    {
+    }
+
+    Status getBuffer (uint32_t frames, uint8_t*& data) override
+    {
+        data = nullptr;
+
+        if ((size_t) frames * frameBytes > scratch.size())
+            return Status::failed;
+
+        data = scratch.data();
+        return Status::ok;
+    }
+
+    Status releaseBuffer (uint32_t frames, uint32_t flags) override
+    {
+        const size_t bytes = (size_t) frames * frameBytes;
+
+        if (bytes > scratch.size())
+            return Status::failed;
+
+        if ((flags & bufferFlagSilent) != 0)
+            std::memset (scratch.data(), 0, bytes);
+
+        const Locked lock (*stream->connection);
+
+        if (stream->check() != Status::ok)
+            return Status::failed;
+
+        return pa_stream_write (stream->stream, scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0
+                   ? Status::failed
+                   : Status::ok;
+    }
+
+private:
+    std::shared_ptr<Stream> stream;
+    const size_t frameBytes;
+    std::vector<uint8_t> scratch;
+
+    JUCE_DECLARE_NON_COPYABLE (PulseRenderService)
+};
+
+class PulseAudioClient final : public AudioClient
+{
+public:
+    PulseAudioClient (std::shared_ptr<Connection> c, const SinkInfo& s) : connection (std::move (c)), sink (s) {}
+
+    Status getMixFormat (MixFormat& format) override
+    {
+        if (sink.spec.channels == 0 || sink.spec.rate == 0)
+            return Status::failed;
+
+        // The server converts to float for us, whatever the sink's own sample format.
+        format = {};
+        format.formatTag = MixFormat::tagIeeeFloat;
+        format.channels = sink.spec.channels;
+        format.samplesPerSecond = (int) sink.spec.rate;
+        format.bitsPerSample = 32;
+        format.blockAlign = 4 * format.channels;
+        return Status::ok;
+    }
+
+    Status initialise (StreamMode streamMode, int64_t bufferDuration, const MixFormat& format) override
+    {
+        if (stream != nullptr || format.channels <= 0 || format.channels > (int) PA_CHANNELS_MAX
+            || format.samplesPerSecond <= 0)
+            return Status::failed;
+
+        const Locked lock (*connection);
+
+        if (! connection->isAlive())
+            return Status::failed;
+
+        pa_sample_spec spec {};
+        spec.format = PA_SAMPLE_FLOAT32LE;
+        spec.rate = (uint32_t) format.samplesPerSecond;
+        spec.channels = (uint8_t) format.channels;
+
+        pa_channel_map map = sink.channelMap;
+
+        if (! pa_channel_map_valid (&map) || map.channels != spec.channels)
+            pa_channel_map_init_extend (&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+
+        auto* s = pa_stream_new (connection->context,
+                                 streamMode == StreamMode::loopback ? "NUVARO captura" : "NUVARO silencio",
+                                 &spec, &map);
+
+        if (s == nullptr)
+            return Status::failed;
+
+        stream = std::make_shared<Stream> (connection, s);
+        mode = streamMode;
+        frameBytes = 4 * format.channels;
+
+        const auto bufferBytes = (uint32_t) pa_usec_to_bytes ((pa_usec_t) (bufferDuration / 10), &spec);
+        const auto keep = (pa_stream_flags_t) (PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
+
+        pa_buffer_attr attr {};
+        attr.maxlength = (uint32_t) -1;
+        attr.tlength = (uint32_t) -1;
+        attr.prebuf = (uint32_t) -1;
+        attr.minreq = (uint32_t) -1;
+        attr.fragsize = (uint32_t) -1;
+
+        int result = 0;
+
+        if (streamMode == StreamMode::loopback)
+        {
+            attr.maxlength = bufferBytes;
+            attr.fragsize = (uint32_t) pa_usec_to_bytes ((pa_usec_t) PulseAudioSystem::fragmentMs * 1000, &spec);
+            result = pa_stream_connect_record (s, sink.monitorSource.c_str(), &attr,
+                                               (pa_stream_flags_t) (keep | PA_STREAM_ADJUST_LATENCY));
+        }
+        else
+        {
+            attr.tlength = bufferBytes;
+            result = pa_stream_connect_playback (s, sink.name.c_str(), &attr, keep, nullptr, nullptr);
+        }
+
+        if (result < 0)
+            return Status::failed;
+
+        connection->waitUntil ([s]
+                               {
+                                   const auto state = pa_stream_get_state (s);
+                                   return state == PA_STREAM_READY || ! PA_STREAM_IS_GOOD (state);
+                               });
+
+        return pa_stream_get_state (s) == PA_STREAM_READY ? Status::ok : Status::failed;
+    }
+
+    Status getCaptureService (std::unique_ptr<CaptureService>& service) override
+    {
+        if (stream == nullptr || mode != StreamMode::loopback)
+            return Status::failed;
+
+        service = std::make_unique<PulseCaptureService> (stream, frameBytes);
+        return Status::ok;
+    }
+
+    Status getRenderService (std::unique_ptr<RenderService>& service) override
+    {
+        uint32_t frames = 0;
+
+        if (stream == nullptr || mode != StreamMode::render || getBufferSize (frames) != Status::ok)
+            return Status::failed;
+
+        service = std::make_unique<PulseRenderService> (stream, frameBytes, frames);
+        return Status::ok;
+    }
+
+    Status getBufferSize (uint32_t& frames) override
+    {
+        frames = 0;
+
+        if (stream == nullptr)
+            return Status::failed;
+
+        const Locked lock (*connection);
+        const auto* attr = pa_stream_get_buffer_attr (stream->stream);
+
+        if (stream->check() != Status::ok || attr == nullptr)
+            return Status::failed;
+
+        frames = attr->tlength / (uint32_t) frameBytes;
+        return Status::ok;
+    }
+
+    Status getCurrentPadding (uint32_t& frames) override
+    {
+        frames = 0;
+
+        if (stream == nullptr)
+            return Status::failed;
+
+        const Locked lock (*connection);
+        const auto* attr = pa_stream_get_buffer_attr (stream->stream);
+
+        if (stream->check() != Status::ok || attr == nullptr)
+            return Status::failed;
+
+        const size_t writable = pa_stream_writable_size (stream->stream);
+
+        if (writable == (size_t) -1)
+            return Status::failed;
+
+        frames = writable < attr->tlength ? (uint32_t) ((attr->tlength - writable) / (size_t) frameBytes) : 0;
+        return Status::ok;
+    }
+
+    Status start() override
+    {
+        return stream != nullptr ? stream->cork (false) : Status::failed;
+    }
+
+    Status stop() override
+    {
+        return stream != nullptr ? stream->cork (true) : Status::failed;
+    }
+
+private:
+    std::shared_ptr<Connection> connection;
+    const SinkInfo sink;
+    std::shared_ptr<Stream> stream;
+    StreamMode mode = StreamMode::loopback;
+    int frameBytes = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PulseAudioClient)
+};
+
+class PulseEndpoint final : public AudioEndpoint
+{
+public:
+    PulseEndpoint (std::shared_ptr<Connection> c, SinkInfo s) : connection (std::move (c)), sink (std::move (s)) {}
+
+    Status getFriendlyName (std::u16string& name) override
+    {
+        name.clear();
+
+        for (auto c : juce::String::fromUTF8 (sink.description.c_str()))
+        {
+            if (c >= 0x10000)
+            {
+                name += (char16_t) (0xd800 + ((c - 0x10000) >> 10));
+                name += (char16_t) (0xdc00 + ((c - 0x10000) & 0x3ff));
+            }
+            else
+            {
+                name += (char16_t) c;
+            }
+        }
+
+        return Status::ok;
+    }
+
+    Status activate (std::unique_ptr<AudioClient>& client) override
+    {
+        {
+            const Locked lock (*connection);
+
+            if (! connection->isAlive())
+                return Status::failed;
+        }
+
+        client = std::make_unique<PulseAudioClient> (connection, sink);
+        return Status::ok;
+    }
+
+private:
+    std::shared_ptr<Connection> connection;
+    const SinkInfo sink;
+
+    JUCE_DECLARE_NON_COPYABLE (PulseEndpoint)
+};
+
+class PulseEnumerator final : public DeviceEnumerator
+{
+public:
+    explicit PulseEnumerator (std::shared_ptr<Connection> c) : connection (std::move (c)) {}
+
+    Status getDefaultRenderEndpoint (std::unique_ptr<AudioEndpoint>& endpoint) override
+    {
+        const Locked lock (*connection);
+
+        std::string defaultSink;
+        auto* serverQuery = pa_context_get_server_info (connection->context,
+                                                        [] (pa_context*, const pa_server_info* info, void* user)
+                                                        {
+                                                            if (info != nullptr && info->default_sink_name != nullptr)
+                                                                *static_cast<std::string*> (user) = info->default_sink_name;
+                                                        },
+                                                        &defaultSink);
+
+        if (! connection->finish (serverQuery) || defaultSink.empty())
+            return Status::failed;
+
+        SinkInfo sink;
+        auto* sinkQuery = pa_context_get_sink_info_by_name (connection->context, defaultSink.c_str(),
+                                                            [] (pa_context*, const pa_sink_info* info, int eol, void* user)
+                                                            {
+                                                                if (eol != 0 || info == nullptr)
+                                                                    return;
+
+                                                                auto& s = *static_cast<SinkInfo*> (user);
+                                                                s.name = info->name != nullptr ? info->name : "";
+                                                                s.description = info->description != nullptr ? info->description : s.name;
+                                                                s.monitorSource = info->monitor_source_name != nullptr ? info->monitor_source_name : "";
+                                                                s.spec = info->sample_spec;
+                                                                s.channelMap = info->channel_map;
+                                                                s.found = true;
+                                                            },
+                                                            &sink);
+
+        if (! connection->finish (sinkQuery) || ! sink.found || sink.monitorSource.empty())
+            return Status::failed;
+
+        endpoint = std::make_unique<PulseEndpoint> (connection, std::move (sink));
+        return Status::ok;
+    }
+
+private:
+    std::shared_ptr<Connection> connection;
+
+    JUCE_DECLARE_NON_COPYABLE (PulseEnumerator)
+};
+
+} // namespace
+
+Status PulseAudioSystem::createEnumerator (std::unique_ptr<DeviceEnumerator>& enumerator)
+{
+    auto connection = Connection::open();
+
+    if (connection == nullptr)
+        return Status::failed;
+
+    enumerator = std::make_unique<PulseEnumerator> (std::move (connection));
+    return Status::ok;
+}
+
+AudioSystem& AudioSystem::getDefault()
+{
+    static PulseAudioSystem system;
+    return system;
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/AudioSystem.h"
+
+#include <juce_core/juce_core.h>
+
+namespace platform
+{
+
+/** The sound server through libpulse (PipeWire serves the same interface).
+
+    Each enumerator is one connection to the server, with its own event thread. The default
+    sink is the playback device and its description the friendly name; the loopback stream
+    records the sink's monitor source, the render stream plays into the sink. Streams are
+    pinned to their sink, so a sink that goes away ends the capture instead of sliding it
+    onto another device, and the next session picks up whatever is then the default.
+*/
+class PulseAudioSystem final : public AudioSystem
+{
+public:
+    PulseAudioSystem() = default;
+
+    Status createEnumerator (std::unique_ptr<DeviceEnumerator>& enumerator) override;
+
+    /** How long a set-up step waits for the server before it counts as failed. */
+    static constexpr int setupTimeoutMs = 3000;
+
+    /** The loopback stream's fragment: small, because with the server's default attributes
+        a monitor source delivers in bursts of about two seconds.
+    */
+    static constexpr int fragmentMs = 10;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PulseAudioSystem)
+};
+
+} // namespace platform
