@@ -1,0 +1,213 @@
+#include "audio/LoopbackCapture.h"
+#include "support/PulseServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+struct Recording
+{
+    static void callback (void* user, const float* left, const float* right, int frames)
+    {
+        auto& r = *static_cast<Recording*> (user);
+        const std::lock_guard<std::mutex> guard (r.lock);
+        r.left.insert (r.left.end(), left, left + frames);
+        r.right.insert (r.right.end(), right, right + frames);
+    }
+
+    size_t size()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return left.size();
+    }
+
+    std::mutex lock;
+    std::vector<float> left, right;
+};
+
+bool waitUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    for (int i = 0; i < milliseconds / 5; ++i)
+    {
+        if (condition())
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return condition();
+}
+
+/** RMS level in dB and the count of rising zero crossings of the steady middle of a tone. */
+struct ToneMeasure
+{
+    double levelDb = -200.0;
+    int risingCrossings = 0;
+    bool found = false;
+};
+
+ToneMeasure measureTone (const std::vector<float>& samples, size_t from, double sampleRate, double seconds)
+{
+    ToneMeasure m;
+    size_t first = from;
+
+    while (first < samples.size() && std::abs (samples[first]) < 0.05f)
+        ++first;
+
+    // Skip the tone's first 200 ms, where the stream may still be settling.
+    const size_t start = first + (size_t) (0.2 * sampleRate);
+    const size_t length = (size_t) (seconds * sampleRate);
+
+    if (first >= samples.size() || start + length > samples.size())
+        return m;
+
+    double sum = 0.0;
+
+    for (size_t i = start; i < start + length; ++i)
+    {
+        sum += (double) samples[i] * samples[i];
+
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            ++m.risingCrossings;
+    }
+
+    m.levelDb = 10.0 * std::log10 (sum / (double) length);
+    m.found = true;
+    return m;
+}
+
+juce::String findModuleIndex (const juce::String& name)
+{
+    for (const auto& line : juce::StringArray::fromLines (PulseServer::run ({ "pactl", "list", "short", "modules" })))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+
+        if (fields.size() >= 2 && fields[1] == name)
+            return fields[0];
+    }
+
+    return {};
+}
+
+} // namespace
+
+TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    const double rate = server.getDefaultSinkRate();
+    ASSERT_GT (rate, 0.0);
+
+    const auto tone = server.getFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 1.5));
+
+    Recording recording;
+    LoopbackCapture capture;
+    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    EXPECT_EQ (capture.getSampleRate(), rate);
+    EXPECT_EQ (capture.getDeviceName(), "Salida_de_prueba");
+    EXPECT_EQ (capture.getLastError(), "");
+
+    // The silent stream keeps the monitor delivering while nothing else plays. (A null sink
+    // that was idle has rendered up to two seconds ahead, so its first blocks come late.)
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
+    const size_t beforeTone = recording.size();
+
+    auto player = server.play (tone);
+    ASSERT_NE (player, nullptr);
+    ASSERT_TRUE (player->waitForProcessToFinish (10000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    capture.stop();
+
+    const std::lock_guard<std::mutex> guard (recording.lock);
+    const double expectedDb = 20.0 * std::log10 (0.5 / std::sqrt (2.0));
+
+    for (const auto* channel : { &recording.left, &recording.right })
+    {
+        const auto m = measureTone (*channel, beforeTone, rate, 1.0);
+        ASSERT_TRUE (m.found);
+        EXPECT_NEAR (m.levelDb, expectedDb, 0.1);
+        EXPECT_NEAR (m.risingCrossings, 1000, 2);   // 1 kHz for one second at the sink's rate
+    }
+}
+
+TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    Recording recording;
+    LoopbackCapture capture;
+    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_EQ (capture.getDeviceName(), "Salida_de_prueba");
+
+    const auto module = findModuleIndex ("module-null-sink");
+    ASSERT_TRUE (module.isNotEmpty());
+    PulseServer::run ({ "pactl", "unload-module", module });
+
+    // The capture leaves the vanished sink; a session ending this way sets no text.
+    ASSERT_TRUE (waitUntil ([&] { return capture.getDeviceName() != "Salida_de_prueba"; }, 3000));
+    EXPECT_EQ (capture.getLastError(), "");
+
+    PulseServer::run ({ "pactl", "load-module", "module-null-sink", "sink_name=otra",
+                        "sink_properties=device.description=Otra_salida" });
+    PulseServer::run ({ "pactl", "set-default-sink", "otra" });
+
+    // A set-up caught in the middle of the change may fail once; the capture settles on
+    // the new default and delivers from it.
+    ASSERT_TRUE (waitUntil ([&] { return capture.getDeviceName() == "Otra_salida"; }, 4000));
+    bool flowing = false;
+
+    for (int i = 0; i < 32 && ! flowing; ++i)
+    {
+        const size_t delivered = recording.size();
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        flowing = recording.size() > delivered + 4000 && capture.getLastError().isEmpty();
+    }
+
+    ASSERT_TRUE (flowing) << capture.getLastError();
+
+    const double rate = server.getDefaultSinkRate();
+    const auto tone = server.getFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 1.0));
+
+    const size_t beforeTone = recording.size();
+    auto player = server.play (tone);
+    ASSERT_NE (player, nullptr);
+    ASSERT_TRUE (player->waitForProcessToFinish (10000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    capture.stop();
+
+    EXPECT_EQ (capture.getSampleRate(), rate);
+    const std::lock_guard<std::mutex> guard (recording.lock);
+    const auto m = measureTone (recording.left, beforeTone, rate, 0.5);
+    ASSERT_TRUE (m.found);
+    EXPECT_NEAR (m.levelDb, 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.1);
+}
+
+TEST (LoopbackCapturePulse, WithoutAServerTheConnectionFailureIsReported)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    Recording recording;
+    LoopbackCapture capture;
+    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+
+    // A server that stops ends the running session; the next try finds no server.
+    server.stop();
+    ASSERT_TRUE (waitUntil ([&] { return capture.getLastError() == "No se pudo abrir el audio de Windows"; }, 5000));
+    capture.stop();
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (capture.start (&Recording::callback, &recording));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+    EXPECT_EQ (capture.getLastError(), "No se pudo abrir el audio de Windows");
+}
