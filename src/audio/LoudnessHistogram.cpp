@@ -3,26 +3,196 @@
 #include <algorithm>
 #include <cmath>
 
-LoudnessHistogram::LoudnessHistogram()
-    : counts ((size_t) numBins),
-      powers ((size_t) numBins),
-      lowest ((size_t) numBins),
-      highest ((size_t) numBins),
-      countTree ((size_t) numBins + 1),
-      powerTree ((size_t) numBins + 1)
+//==============================================================================
+int64_t LoudnessHistogram::Bin::count() const noexcept
 {
-    clear();
+    int64_t sum = poolCount;
+
+    for (auto c : exactCount)
+        sum += c;
+
+    return sum;
+}
+
+void LoudnessHistogram::Bin::addToPool (int bin, double loudness, double power, uint32_t count) noexcept
+{
+    if (poolCount == 0)
+    {
+        poolLowest = loudness;
+        poolHighest = loudness;
+    }
+    else
+    {
+        poolLowest = std::min (poolLowest, loudness);
+        poolHighest = std::max (poolHighest, loudness);
+    }
+
+    poolCount += count;
+    poolPower += power;
+    poolSubCounts[subBinOf (bin, loudness)] += count;
+}
+
+void LoudnessHistogram::Bin::getSubBinSpan (int bin, int sub, double& low, double& high) const noexcept
+{
+    const double edge = lowestLoudness + (double) bin * binWidth;
+    low = std::max (poolLowest, edge + binWidth * sub / subBins);
+    high = sub == subBins - 1 ? poolHighest : std::min (poolHighest, edge + binWidth * (sub + 1) / subBins);
+    high = std::max (low, high);
+}
+
+LoudnessHistogram::Portion LoudnessHistogram::Bin::above (int bin, double threshold) const noexcept
+{
+    Portion result;
+
+    for (int i = 0; i < exactPerBin; ++i)
+    {
+        if (exactCount[i] > 0 && exactValue[i] > threshold)
+        {
+            result.count += (double) exactCount[i];
+            result.power += exactPower[i];
+        }
+    }
+
+    if (poolCount == 0 || threshold >= poolHighest)
+        return result;
+
+    if (threshold < poolLowest)
+    {
+        result.count += (double) poolCount;
+        result.power += poolPower;
+        return result;
+    }
+
+    // The threshold lies inside the pool's span: its largest value is above, its smallest is
+    // not; the sub-bins above the threshold's count whole, and within the threshold's own
+    // sub-bin the values are taken as spread evenly.
+    const int sub = subBinOf (bin, threshold);
+    double share = 0.0;
+
+    for (int k = sub + 1; k < subBins; ++k)
+        share += (double) poolSubCounts[k];
+
+    double low, high;
+    getSubBinSpan (bin, sub, low, high);
+
+    if (threshold < low)
+        share += (double) poolSubCounts[sub];
+    else if (threshold < high)
+        share += (double) poolSubCounts[sub] * (high - threshold) / (high - low);
+
+    const auto count = (double) poolCount;
+    share = std::clamp (share, 1.0, count - 1.0);
+    result.count += share;
+    result.power += poolPower * share / count;
+    return result;
+}
+
+int64_t LoudnessHistogram::Bin::poolValuesBelow (int bin, double loudness) const noexcept
+{
+    if (poolCount == 0 || loudness <= poolLowest)
+        return 0;
+
+    if (loudness > poolHighest)
+        return poolCount;
+
+    const int sub = subBinOf (bin, loudness);
+    int64_t below = 0;
+
+    for (int k = 0; k < sub; ++k)
+        below += poolSubCounts[k];
+
+    double low, high;
+    getSubBinSpan (bin, sub, low, high);
+    const auto inSub = (int64_t) poolSubCounts[sub];
+
+    if (high > low && inSub > 0)
+    {
+        // Values stand at the middles of inSub equal steps over the span.
+        const double position = (loudness - low) / (high - low) * (double) inSub - 0.5;
+        below += std::clamp ((int64_t) std::ceil (position), (int64_t) 0, inSub);
+    }
+    else if (loudness > low)
+    {
+        below += inSub;
+    }
+
+    return std::min (below, poolCount);
+}
+
+double LoudnessHistogram::Bin::poolValue (int bin, int64_t index) const noexcept
+{
+    for (int k = 0; k < subBins; ++k)
+    {
+        const auto inSub = (int64_t) poolSubCounts[k];
+
+        if (index < inSub)
+        {
+            double low, high;
+            getSubBinSpan (bin, k, low, high);
+            return low + (high - low) * ((double) index + 0.5) / (double) inSub;
+        }
+
+        index -= inSub;
+    }
+
+    return poolHighest;
+}
+
+double LoudnessHistogram::Bin::valueAtRank (int bin, int64_t rank) const noexcept
+{
+    // Exact values in ascending order, with the pooled values that fall between them.
+    int order[exactPerBin];
+    int numExact = 0;
+
+    for (int i = 0; i < exactPerBin; ++i)
+        if (exactCount[i] > 0)
+            order[numExact++] = i;
+
+    for (int n = 1; n < numExact; ++n)
+        for (int m = n; m > 0 && exactValue[order[m]] < exactValue[order[m - 1]]; --m)
+            std::swap (order[m], order[m - 1]);
+
+    int64_t poolTaken = 0;
+
+    for (int n = 0; n < numExact; ++n)
+    {
+        const int i = order[n];
+        const int64_t poolBefore = std::max ((int64_t) 0, poolValuesBelow (bin, exactValue[i]) - poolTaken);
+
+        if (rank < poolBefore)
+            return poolValue (bin, poolTaken + rank);
+
+        rank -= poolBefore;
+        poolTaken += poolBefore;
+
+        if (rank < exactCount[i])
+            return exactValue[i];
+
+        rank -= exactCount[i];
+    }
+
+    return poolValue (bin, std::min (poolTaken + rank, poolCount - 1));
+}
+
+//==============================================================================
+LoudnessHistogram::LoudnessHistogram()
+    : bins ((size_t) numBins),
+      tree ((size_t) numBins + 1)
+{
 }
 
 void LoudnessHistogram::clear() noexcept
 {
-    std::fill (counts.begin(), counts.end(), 0u);
-    std::fill (powers.begin(), powers.end(), 0.0);
-    std::fill (countTree.begin(), countTree.end(), (int64_t) 0);
-    std::fill (powerTree.begin(), powerTree.end(), 0.0);
-    // lowest and highest are only read for bins that hold values; add() sets them first.
+    std::fill (bins.begin(), bins.end(), Bin {});
+    std::fill (tree.begin(), tree.end(), Node {});
     numValues = 0;
     totalPower = 0.0;
+}
+
+int LoudnessHistogram::subBinOf (int bin, double loudness) noexcept
+{
+    const double position = ((loudness - lowestLoudness) / binWidth - (double) bin) * subBins;
+    return (int) std::clamp (std::floor (position), 0.0, (double) (subBins - 1));
 }
 
 int LoudnessHistogram::binOf (double loudness) noexcept
@@ -35,68 +205,63 @@ int LoudnessHistogram::binOf (double loudness) noexcept
 
 void LoudnessHistogram::add (double loudness, double power) noexcept
 {
-    const int bin = binOf (loudness);
-    const auto index = (size_t) bin;
+    const int index = binOf (loudness);
+    auto& bin = bins[(size_t) index];
+    int slot = -1, smallest = 0;
 
-    if (counts[index] == 0)
+    for (int i = 0; i < exactPerBin && slot < 0; ++i)
     {
-        lowest[index] = loudness;
-        highest[index] = loudness;
+        if (bin.exactCount[i] > 0 && bin.exactValue[i] == loudness)
+            slot = i;
+        else if (bin.exactCount[i] < bin.exactCount[smallest])
+            smallest = i;
+    }
+
+    if (slot < 0 && bin.exactCount[smallest] <= 1)
+    {
+        // A free slot, or one holding a lone value, which then joins the pool: repeated
+        // values keep their slots, and a value that starts a run gets one.
+        slot = smallest;
+
+        if (bin.exactCount[slot] > 0)
+            bin.addToPool (index, bin.exactValue[slot], bin.exactPower[slot], (uint32_t) bin.exactCount[slot]);
+
+        bin.exactValue[slot] = loudness;
+        bin.exactPower[slot] = 0.0;
+        bin.exactCount[slot] = 0;
+    }
+
+    if (slot >= 0)
+    {
+        ++bin.exactCount[slot];
+        bin.exactPower[slot] += power;
     }
     else
     {
-        lowest[index] = std::min (lowest[index], loudness);
-        highest[index] = std::max (highest[index], loudness);
+        bin.addToPool (index, loudness, power, 1);
     }
 
-    ++counts[index];
-    powers[index] += power;
-
-    for (int i = bin + 1; i <= numBins; i += i & -i)
+    for (int i = index + 1; i <= numBins; i += i & -i)
     {
-        countTree[(size_t) i] += 1;
-        powerTree[(size_t) i] += power;
+        tree[(size_t) i].count += 1;
+        tree[(size_t) i].power += power;
     }
 
     ++numValues;
     totalPower += power;
 }
 
-int64_t LoudnessHistogram::countBelow (int bin) const noexcept
+LoudnessHistogram::Portion LoudnessHistogram::sumBelow (int bin) const noexcept
 {
-    int64_t sum = 0;
+    Portion sum;
 
     for (int i = bin; i > 0; i -= i & -i)
-        sum += countTree[(size_t) i];
+    {
+        sum.count += (double) tree[(size_t) i].count;
+        sum.power += tree[(size_t) i].power;
+    }
 
     return sum;
-}
-
-double LoudnessHistogram::powerBelow (int bin) const noexcept
-{
-    double sum = 0.0;
-
-    for (int i = bin; i > 0; i -= i & -i)
-        sum += powerTree[(size_t) i];
-
-    return sum;
-}
-
-double LoudnessHistogram::shareAbove (int bin, double threshold) const noexcept
-{
-    const auto index = (size_t) bin;
-    const double count = (double) counts[index];
-
-    if (count == 0.0 || threshold < lowest[index])
-        return count;
-
-    if (threshold >= highest[index])
-        return 0.0;
-
-    // The threshold lies inside this bin's span: at least the largest value is above it and
-    // at least the smallest is not; in between, assume the values spread evenly.
-    const double fraction = (highest[index] - threshold) / (highest[index] - lowest[index]);
-    return std::clamp (fraction * count, 1.0, count - 1.0);
 }
 
 LoudnessHistogram::Portion LoudnessHistogram::sumAbove (double threshold) const noexcept
@@ -104,39 +269,25 @@ LoudnessHistogram::Portion LoudnessHistogram::sumAbove (double threshold) const 
     if (numValues == 0)
         return {};
 
+    // A threshold below the range lands in bin 0, whose own values then decide exactly.
     const int bin = binOf (threshold);
+    const auto upToBin = sumBelow (bin + 1);
 
-    // Everything is above a threshold below the range (binOf clamps it into bin 0, whose
-    // own span then decides exactly).
-    const int64_t countUpToBin = countBelow (bin + 1);
-    const double powerUpToBin = powerBelow (bin + 1);
-
-    Portion above;
-    above.count = (double) (numValues - countUpToBin);
+    Portion result;
+    result.count = (double) numValues - upToBin.count;
     // Values under a relative gate carry little power next to the total, so this
     // difference keeps its precision.
-    above.power = std::max (0.0, totalPower - powerUpToBin);
+    result.power = std::max (0.0, totalPower - upToBin.power);
 
-    const auto index = (size_t) bin;
-    const double share = shareAbove (bin, threshold);
-
-    if (share > 0.0)
-    {
-        above.count += share;
-        above.power += powers[index] * (share / (double) counts[index]);
-    }
-
-    return above;
+    const auto inBin = bins[(size_t) bin].above (bin, threshold);
+    result.count += inBin.count;
+    result.power += inBin.power;
+    return result;
 }
 
 int64_t LoudnessHistogram::countAbove (double threshold) const noexcept
 {
-    if (numValues == 0)
-        return 0;
-
-    const int bin = binOf (threshold);
-    const int64_t countUpToBin = countBelow (bin + 1);
-    return numValues - countUpToBin + (int64_t) std::llround (shareAbove (bin, threshold));
+    return (int64_t) std::llround (sumAbove (threshold).count);
 }
 
 double LoudnessHistogram::valueAtRank (int64_t rank) const noexcept
@@ -146,9 +297,9 @@ double LoudnessHistogram::valueAtRank (int64_t rank) const noexcept
 
     rank = std::clamp (rank, (int64_t) 0, numValues - 1);
 
-    // Fenwick descent: the last position whose prefix count is still at or below the rank.
+    // Fenwick descent: the last position whose prefix count is still at or below the rank,
+    // which is the number of bins before the one that holds it.
     int position = 0;
-    int64_t remaining = rank;
     int step = 1;
 
     while (step * 2 <= numBins)
@@ -158,19 +309,12 @@ double LoudnessHistogram::valueAtRank (int64_t rank) const noexcept
     {
         const int next = position + step;
 
-        if (next <= numBins && countTree[(size_t) next] <= remaining)
+        if (next <= numBins && tree[(size_t) next].count <= rank)
         {
             position = next;
-            remaining -= countTree[(size_t) next];
+            rank -= tree[(size_t) next].count;
         }
     }
 
-    // position is the number of bins before the one that holds the rank.
-    const auto index = (size_t) position;
-    const auto count = (int64_t) counts[index];
-
-    if (count <= 1 || highest[index] <= lowest[index])
-        return lowest[index];
-
-    return lowest[index] + (highest[index] - lowest[index]) * (double) remaining / (double) (count - 1);
+    return bins[(size_t) position].valueAtRank (position, rank);
 }

@@ -8,28 +8,30 @@
 /** Everything the gated measurements need from "every loudness value since the reset",
     in memory and work that do not grow with the number of values.
 
-    Values are loudness readings above the -70 LUFS absolute gate, each with its power
-    (the mean square it came from). They are counted into bins of 0.002 LU from -70 to
-    +20 LUFS (louder values share the top bin); each bin keeps its count, its power sum and
-    its smallest and largest value, and two Fenwick trees keep running sums of the counts
-    and powers so that "everything above a threshold" and "the value at a rank" cost a few
+    Values are loudness readings above the -70 LUFS absolute gate, each with the power (mean
+    square) it came from. They are counted into bins of 0.004 LU from -70 to +20 LUFS (louder
+    values share the top bin), and two Fenwick trees over the bins keep running counts and
+    power sums, so that "everything above a threshold" and "the value at a rank" take a few
     dozen steps however long the meter has run.
 
-    Decisions against a threshold are exact except inside the single bin that holds the
-    threshold, and there only when the threshold lies between that bin's own smallest and
-    largest value (bins of identical values, as steady tones give, stay exact). Such a bin
-    is split in proportion to where the threshold falls, and a value at a rank is placed
-    between its bin's smallest and largest value by its rank in the bin. Both estimates are
-    off by less than a bin's width, a few thousandths of an LU.
+    Inside a bin, up to three distinct values are held exactly with their counts and powers:
+    a steady passage gives long runs of identical values, and those must fall on the right
+    side of a gate that happens to land on them. Other values share the bin's pool, which
+    keeps their count, power sum and span, and their counts in eight sub-bins of 0.0005 LU;
+    within a sub-bin they are taken as spread evenly. So a decision against a threshold is
+    exact everywhere except among the pooled values within 0.0005 LU of it, and a value at
+    a rank is off by less than that much when its rank is right.
 
     The sum of all powers is kept in arrival order, so the mean that the relative gates are
-    taken from is the one a plain list would give.
+    taken from is exactly the one a plain list would give.
 */
 struct LoudnessHistogram
 {
     static constexpr double lowestLoudness = -70.0;
-    static constexpr double binWidth = 0.002;
-    static constexpr int numBins = 45000;   // -70 .. +20 LUFS
+    static constexpr double binWidth = 0.004;
+    static constexpr int numBins = 22500;   // -70 .. +20 LUFS
+    static constexpr int exactPerBin = 3;
+    static constexpr int subBins = 8;
 
     LoudnessHistogram();
 
@@ -63,23 +65,45 @@ struct LoudnessHistogram
     /** The bin that holds a loudness; louder than the range goes to the top bin. */
     static int binOf (double loudness) noexcept;
 
+    /** The sub-bin, 0 .. subBins - 1, of a loudness inside the given bin. */
+    static int subBinOf (int bin, double loudness) noexcept;
+
     //==============================================================================
-    std::vector<uint32_t> counts;
-    std::vector<double> powers;
-    std::vector<double> lowest, highest;       // smallest and largest loudness in each bin
-    std::vector<int64_t> countTree;            // Fenwick trees over counts and powers, 1-based
-    std::vector<double> powerTree;
+    struct Bin
+    {
+        double exactValue[exactPerBin] {};
+        double exactPower[exactPerBin] {};
+        int64_t exactCount[exactPerBin] {};   // 0: the slot is free
+
+        int64_t poolCount = 0;
+        double poolPower = 0.0;
+        double poolLowest = 0.0, poolHighest = 0.0;
+        uint32_t poolSubCounts[subBins] {};
+
+        int64_t count() const noexcept;
+        Portion above (int bin, double threshold) const noexcept;
+        double valueAtRank (int bin, int64_t rank) const noexcept;
+        void addToPool (int bin, double loudness, double power, uint32_t count) noexcept;
+
+        /** The pooled values of a sub-bin are taken as evenly spread over this span. */
+        void getSubBinSpan (int bin, int sub, double& low, double& high) const noexcept;
+        int64_t poolValuesBelow (int bin, double loudness) const noexcept;
+        double poolValue (int bin, int64_t index) const noexcept;
+    };
+
+    struct Node                  // a Fenwick tree node: counts and powers of a run of bins
+    {
+        int64_t count = 0;
+        double power = 0.0;
+    };
+
+    std::vector<Bin> bins;
+    std::vector<Node> tree;      // 1-based
     int64_t numValues = 0;
     double totalPower = 0.0;
 
 private:
-    int64_t countBelow (int bin) const noexcept;
-    double powerBelow (int bin) const noexcept;
-
-    /** How many of a bin's values lie strictly above threshold, as a real number;
-        exact unless the threshold lies inside the bin's span.
-    */
-    double shareAbove (int bin, double threshold) const noexcept;
+    Portion sumBelow (int bin) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessHistogram)
 };

@@ -1,0 +1,259 @@
+#include "audio/Analyser.h"
+
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+// Every figure with a target is timed against its reference inside the same benchmark, so
+// that the ratio does not depend on how busy the machine was between two benchmarks.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** Music-like stereo programme: two detuned tones and some noise, with a slow level ride. */
+void makeProgramme (std::vector<float>& left, std::vector<float>& right, size_t frames, double rate)
+{
+    left.resize (frames);
+    right.resize (frames);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const double t = (double) i / rate;
+        const double ride = 0.25 * (1.2 + std::sin (2.0 * M_PI * 0.3 * t));
+        left[i] = (float) (ride * (std::sin (2.0 * M_PI * 220.0 * t) + 0.3 * std::sin (2.0 * M_PI * 3520.0 * t)) + 0.05f * noise (random));
+        right[i] = (float) (ride * (std::sin (2.0 * M_PI * 330.0 * t) + 0.3 * std::sin (2.0 * M_PI * 2637.0 * t)) + 0.05f * noise (random));
+    }
+}
+
+struct Ebur128
+{
+    explicit Ebur128 (double rate)
+        : state (ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK))
+    {
+    }
+
+    ~Ebur128() { ebur128_destroy (&state); }
+
+    ebur128_state* state;
+};
+
+/** Feeds an analyser one 100 ms block power at a time with a random programme: level changes
+    every few seconds, jitter within a passage and pauses of silence.
+*/
+struct ProgrammeBlocks
+{
+    std::mt19937 random { 11 };
+    double level = -20.0;
+    int blocksLeft = 0;
+
+    double next()
+    {
+        if (blocksLeft-- <= 0)
+        {
+            blocksLeft = std::uniform_int_distribution<int> (10, 300) (random);
+            level = std::uniform_real_distribution<double> (-45.0, -8.0) (random);
+
+            if (std::uniform_int_distribution<int> (0, 5) (random) == 0)
+                level = -200.0;   // a pause
+        }
+
+        const double jitter = std::normal_distribution<double> (0.0, 2.0) (random);
+        return std::pow (10.0, (level + jitter + 0.691) / 10.0);
+    }
+};
+} // namespace
+
+//==============================================================================
+// processSamples throughput against libebur128 in integrated + loudness range + true-peak
+// mode on the same audio. Target: at least 1.15 times libebur128's throughput.
+static void Analyser_processSamples (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    const int frames = Analyser::fifoCapacity;
+    auto analyser = std::make_unique<Analyser>();
+    makeProgramme (analyser->fifoL, analyser->fifoR, (size_t) frames, rate);
+
+    std::vector<float> interleaved ((size_t) frames * 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        interleaved[(size_t) i * 2] = analyser->fifoL[(size_t) i];
+        interleaved[(size_t) i * 2 + 1] = analyser->fifoR[(size_t) i];
+    }
+
+    Ebur128 reference (rate);
+    double ours = 0.0, theirs = 0.0;
+
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        analyser->processSamples (0, frames);
+        const double elapsed = secondsSince (start);
+        ours += elapsed;
+
+        start = Clock::now();
+        ebur128_add_frames_float (reference.state, interleaved.data(), (size_t) frames);
+        theirs += secondsSince (start);
+
+        state.SetIterationTime (elapsed);
+    }
+
+    benchmark::DoNotOptimize (analyser->truePeakMax);
+    state.SetItemsProcessed ((int64_t) state.iterations() * frames);
+    state.counters["ebur128_ns_per_frame"] = theirs * 1.0e9 / ((double) state.iterations() * frames);
+    state.counters["ratio_vs_libebur128"] = theirs / ours;   // throughput ratio, target >= 1.15
+}
+BENCHMARK (Analyser_processSamples)->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+//==============================================================================
+// One full tick: 800 frames pushed and one update with its spectrum. Target: at most 0.3 ms.
+// The reference, timed in the same loop, is the same work done by off-the-shelf parts:
+// libebur128 (integrated + range + true peak) on the 800 frames plus one bare 8192-point
+// JUCE transform.
+static void Analyser_updateTick (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int framesPerTick = 800;
+    auto analyser = std::make_unique<Analyser>();
+    std::vector<float> left, right;
+    makeProgramme (left, right, (size_t) rate * 10, rate);
+
+    std::vector<float> interleaved (left.size() * 2);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        interleaved[i * 2] = left[i];
+        interleaved[i * 2 + 1] = right[i];
+    }
+
+    Ebur128 reference (rate);
+    juce::dsp::FFT fft (Analyser::fftOrder);
+    std::vector<float> fftBuffer ((size_t) Analyser::fftSize * 2);
+
+    size_t position = 0;
+    double ours = 0.0, theirs = 0.0;
+
+    for (auto _ : state)
+    {
+        if (position + framesPerTick > left.size())
+            position = 0;
+
+        auto start = Clock::now();
+        analyser->pushSamples (left.data() + position, right.data() + position, framesPerTick);
+        analyser->update (1.0 / 60.0);
+        const double elapsed = secondsSince (start);
+        ours += elapsed;
+
+        start = Clock::now();
+        ebur128_add_frames_float (reference.state, interleaved.data() + position * 2, framesPerTick);
+        std::copy (analyser->monoRing.begin(), analyser->monoRing.end(), fftBuffer.begin());
+        std::fill (fftBuffer.begin() + Analyser::fftSize, fftBuffer.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (fftBuffer.data(), false);
+        theirs += secondsSince (start);
+
+        position += framesPerTick;
+        state.SetIterationTime (elapsed);
+    }
+
+    benchmark::DoNotOptimize (analyser->spectrum.data());
+    state.counters["ms_per_tick"] = ours * 1.0e3 / (double) state.iterations();
+    state.counters["reference_ms_per_tick"] = theirs * 1.0e3 / (double) state.iterations();
+    state.counters["ratio_vs_reference"] = ours / theirs;
+    state.counters["ratio_vs_0.3ms_target"] = ours * 1.0e3 / (double) state.iterations() / 0.3;
+}
+BENCHMARK (Analyser_updateTick)->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+
+//==============================================================================
+// The cost of one 100 ms loudness block after 24 hours of metering against the cost after one
+// minute, measured alternately on two analysers. Target: the same within noise (ratio ~1).
+static void Analyser_loudnessBlockAfter24Hours (benchmark::State& state)
+{
+    constexpr int blocksPerMinute = 600;
+    constexpr int blocksPerDay = 864000;
+    constexpr int blocksPerRound = 1200;  // two minutes, 120 loudness-range computations, per round
+
+    auto minute = std::make_unique<Analyser>();
+    auto day = std::make_unique<Analyser>();
+    ProgrammeBlocks minuteProgramme, dayProgramme;
+
+    for (int i = 0; i < blocksPerMinute; ++i)
+        minute->processLoudnessBlock (minuteProgramme.next());
+
+    for (int i = 0; i < blocksPerDay; ++i)
+        day->processLoudnessBlock (dayProgramme.next());
+
+    std::vector<double> powers (blocksPerRound);
+    double afterMinute = 0.0, afterDay = 0.0;
+    bool dayFirst = true;
+
+    std::vector<char> scratch ((size_t) 64 << 20);
+    const auto evictCaches = [&scratch]
+    {
+        for (size_t i = 0; i < scratch.size(); i += 64)
+            scratch[i] = (char) (scratch[i] + 1);
+        benchmark::ClobberMemory();
+    };
+
+    const auto timeRound = [&powers] (Analyser& analyser)
+    {
+        const auto start = Clock::now();
+        for (auto p : powers)
+            analyser.processLoudnessBlock (p);
+        return secondsSince (start);
+    };
+
+    for (auto _ : state)
+    {
+        // Back to one minute of history for this round (untimed).
+        minute->reset();
+        ProgrammeBlocks again;
+        for (int i = 0; i < blocksPerMinute; ++i)
+            minute->processLoudnessBlock (again.next());
+
+        // The same powers into both, so that only the history behind them differs; the order
+        // alternates so that neither always runs with the other's data evicted from the cache.
+        for (auto& p : powers)
+            p = dayProgramme.next();
+
+        // Each round starts with the caches flushed, so that the minute's freshly cleared
+        // lists are not timed warm and the day's cold.
+        double dayTime, minuteTime;
+
+        if (dayFirst)
+        {
+            evictCaches();
+            dayTime = timeRound (*day);
+            evictCaches();
+            minuteTime = timeRound (*minute);
+        }
+        else
+        {
+            evictCaches();
+            minuteTime = timeRound (*minute);
+            evictCaches();
+            dayTime = timeRound (*day);
+        }
+
+        dayFirst = ! dayFirst;
+        afterDay += dayTime;
+        afterMinute += minuteTime;
+        state.SetIterationTime (dayTime);
+    }
+
+    const double blocks = (double) state.iterations() * blocksPerRound;
+    state.counters["ns_per_block_after_24h"] = afterDay * 1.0e9 / blocks;
+    state.counters["ns_per_block_after_1min"] = afterMinute * 1.0e9 / blocks;
+    state.counters["ratio_24h_vs_1min"] = afterDay / afterMinute;
+}
+BENCHMARK (Analyser_loudnessBlockAfter24Hours)->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (250);

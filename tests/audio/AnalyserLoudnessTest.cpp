@@ -1,0 +1,318 @@
+#include "audio/Analyser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+/** The gated measurements kept the plain way: every 400 ms power and every 3 s loudness in a
+    list since the reset, scanned whole. The loudness of each listed value is computed once,
+    when it is listed, with the same function that a rescan would call, so that hours of
+    blocks can be checked in seconds; the sums over the whole list run in list order.
+*/
+struct WholeListLoudness
+{
+    std::vector<double> blockPowers;
+    std::vector<double> gatedPowers, gatedLoudness;
+    std::vector<float> shortTermForLra;
+    std::vector<double> shortTermPowers;
+    double gatedSum = 0.0, shortTermSum = 0.0;
+    int lraCounter = 0;
+    float integrated = -100.0f;
+    float loudnessRange = 0.0f;
+    std::vector<float> aboveGate;
+
+    void reset()
+    {
+        rangeWithOneMore = rangeWithOneFewer = 0.0f;
+        blockPowers.clear();
+        gatedPowers.clear();
+        gatedLoudness.clear();
+        shortTermForLra.clear();
+        shortTermPowers.clear();
+        gatedSum = shortTermSum = 0.0;
+        integrated = -100.0f;
+        loudnessRange = 0.0f;
+    }
+
+    double sumOfLast (size_t n) const
+    {
+        double sum = 0.0;
+        for (auto i = blockPowers.size() - n; i < blockPowers.size(); ++i)
+            sum += blockPowers[i];
+        return sum;
+    }
+
+    void processBlock (double p)
+    {
+        blockPowers.push_back (p);
+        if (blockPowers.size() > 40)
+            blockPowers.erase (blockPowers.begin());
+
+        if (blockPowers.size() >= 4)
+        {
+            const double m = sumOfLast (4) * 0.25;
+
+            if (loudnessFromPower (m) > -70.0)
+            {
+                gatedPowers.push_back (m);
+                gatedLoudness.push_back (loudnessFromPower (m));
+                gatedSum += m;
+            }
+
+            if (! gatedPowers.empty())
+            {
+                const double threshold = loudnessFromPower (gatedSum / (double) gatedPowers.size()) - 10.0;
+                double sum = 0.0;
+                size_t count = 0;
+
+                for (size_t i = 0; i < gatedPowers.size(); ++i)
+                {
+                    if (gatedLoudness[i] > threshold)
+                    {
+                        sum += gatedPowers[i];
+                        ++count;
+                    }
+                }
+
+                integrated = count > 0 ? (float) loudnessFromPower (sum / (double) count) : -100.0f;
+            }
+        }
+
+        if (blockPowers.size() < 30)
+            return;
+
+        const auto s = (float) loudnessFromPower (sumOfLast (30) / 30.0);
+
+        if (s > -70.0f)
+        {
+            shortTermForLra.push_back (s);
+            shortTermPowers.push_back (std::pow (10.0, ((double) s + 0.691) / 10.0));
+            shortTermSum += shortTermPowers.back();
+        }
+
+        if (++lraCounter % 10 == 0 && shortTermForLra.size() > 20)
+        {
+            const double threshold = loudnessFromPower (shortTermSum / (double) shortTermForLra.size()) - 20.0;
+            aboveGate.clear();
+
+            for (auto v : shortTermForLra)
+                if (v > threshold)
+                    aboveGate.push_back (v);
+
+            if (aboveGate.size() > 10)
+            {
+                loudnessRange = rangeOf (0, threshold);
+                // The readings the whole list would give with one value at the relative gate
+                // counted on the other side: one more value (the loudest under the gate) or
+                // one fewer (the quietest above it).
+                rangeWithOneMore = rangeOf (+1, threshold);
+                rangeWithOneFewer = aboveGate.size() > 11 ? rangeOf (-1, threshold) : loudnessRange;
+            }
+            else
+            {
+                rangeWithOneMore = rangeWithOneFewer = loudnessRange;
+            }
+        }
+    }
+
+    float rangeWithOneMore = 0.0f, rangeWithOneFewer = 0.0f;
+
+    /** The range over the values above the gate, with `shift` values added at the bottom
+        (the loudest under the gate) or taken from it.
+    */
+    float rangeOf (int shift, double threshold)
+    {
+        std::vector<float> list = aboveGate;
+
+        if (shift > 0)
+        {
+            float loudestUnder = -1000.0f;
+            for (auto v : shortTermForLra)
+                if (! (v > threshold))
+                    loudestUnder = std::max (loudestUnder, v);
+            if (loudestUnder > -1000.0f)
+                list.push_back (loudestUnder);
+        }
+        else if (shift < 0)
+        {
+            list.erase (std::min_element (list.begin(), list.end()));
+        }
+
+        // The two entries that a full ascending sort would put at these indices.
+        const auto n = list.size();
+        const auto high = (size_t) std::floor (0.95 * (double) n) - 1;
+        const auto low = (size_t) std::floor (0.1 * (double) n);
+        std::nth_element (list.begin(), list.begin() + (long) high, list.end());
+        const float upper = list[high];
+        std::nth_element (list.begin(), list.begin() + (long) low, list.end());
+        return upper - list[low];
+    }
+};
+
+/** A long random programme, block by block: passages of random level and length with some
+    spread, steady passages of identical blocks, pauses of digital silence, quiet passages
+    under the gate and the occasional very loud one.
+*/
+struct RandomProgramme
+{
+    std::mt19937 random;
+    double level = -20.0, spread = 2.0;
+    int blocksLeft = 0;
+
+    explicit RandomProgramme (unsigned seed) : random (seed) {}
+
+    double next()
+    {
+        if (blocksLeft-- <= 0)
+        {
+            blocksLeft = std::uniform_int_distribution<int> (5, 1200) (random);
+            level = std::uniform_real_distribution<double> (-50.0, -5.0) (random);
+            spread = std::uniform_real_distribution<double> (0.5, 6.0) (random);
+
+            switch (std::uniform_int_distribution<int> (0, 9) (random))
+            {
+                case 0: level = -1000.0; break;                 // digital silence
+                case 1: level = -75.0; spread = 3.0; break;     // under the absolute gate, mostly
+                case 2: spread = 0.0; break;                    // a steady tone: identical blocks
+                case 3: level = std::uniform_real_distribution<double> (-2.0, 8.0) (random); break;
+                default: break;
+            }
+        }
+
+        if (level < -900.0)
+            return 0.0;
+
+        const double jitter = spread > 0.0 ? std::normal_distribution<double> (0.0, spread) (random) : 0.0;
+        return std::pow (10.0, (level + jitter + 0.691) / 10.0);
+    }
+};
+} // namespace
+
+TEST (Analyser, BoundedGatingMatchesTheWholeListOverHours)
+{
+    // Three hours of 100 ms blocks with a reset after the first hour and a half. Integrated
+    // must read within 0.01 LU of the whole list on every block. So must the loudness range,
+    // except where the whole list's own value jumps by more than that when a single value at
+    // the relative gate changes side (its lower percentile then sits in a sparse stretch of
+    // the distribution); there it must lie within 0.01 LU of one of those whole-list readings.
+    constexpr int blocks = 3 * 36000;
+    auto analyser = std::make_unique<Analyser>();
+    WholeListLoudness reference;
+    RandomProgramme programme (2024);
+    double worstIntegrated = 0.0, worstRange = 0.0;
+    int rangeComputations = 0, rangeOutsidePlainTolerance = 0;
+    float previousRange = 0.0f;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == blocks / 2)
+        {
+            analyser->reset();
+            reference.reset();
+        }
+
+        const double p = programme.next();
+        analyser->processLoudnessBlock (p);
+        reference.processBlock (p);
+
+        const double integratedError = std::abs ((double) analyser->integrated - reference.integrated);
+        ASSERT_LE (integratedError, 0.01) << "block " << b << ": " << analyser->integrated << " vs " << reference.integrated;
+        ASSERT_EQ (analyser->integrated == -100.0f, reference.integrated == -100.0f) << "block " << b;
+        worstIntegrated = std::max (worstIntegrated, integratedError);
+
+        const double range = analyser->loudnessRange;
+        const double rangeError = std::abs (range - reference.loudnessRange);
+        worstRange = std::max (worstRange, rangeError);
+
+        if (rangeError > 0.01)
+        {
+            ++rangeOutsidePlainTolerance;
+            const double nearest = std::min (std::abs (range - reference.rangeWithOneMore),
+                                              std::abs (range - reference.rangeWithOneFewer));
+            ASSERT_LE (nearest, 0.01) << "block " << b << ": " << range << " vs " << reference.loudnessRange
+                                      << " (one more " << reference.rangeWithOneMore << ", one fewer "
+                                      << reference.rangeWithOneFewer << ")";
+        }
+
+        if (reference.loudnessRange != previousRange)
+            ++rangeComputations;
+        previousRange = reference.loudnessRange;
+    }
+
+    EXPECT_EQ (analyser->lraCounter, reference.lraCounter);
+    EXPECT_GT (rangeComputations, 1000);   // the range kept moving: the comparison meant something
+    EXPECT_LT (rangeOutsidePlainTolerance, blocks / 100);
+    std::cout << "over " << blocks << " blocks: integrated within " << worstIntegrated << " LU; loudness range within "
+              << worstRange << " LU, more than 0.01 LU off on " << rangeOutsidePlainTolerance << " blocks\n";
+}
+
+TEST (Analyser, GatesCompareStrictly)
+{
+    // Block powers chosen so that the 400 ms and 3 s values sit exactly on the gates.
+    const double atGate = std::pow (10.0, (-70.0 + 0.691) / 10.0);
+    ASSERT_EQ (loudnessFromPower (atGate), -70.0);
+
+    auto a = std::make_unique<Analyser>();
+
+    for (int i = 0; i < 100; ++i)
+        a->processLoudnessBlock (atGate);
+
+    EXPECT_TRUE (a->gatedPowers.isEmpty());
+    EXPECT_TRUE (a->shortTermForLra.isEmpty());
+    EXPECT_EQ (a->integrated, -100.0f);
+
+    // Identical values on the relative gate: a steady programme at L and another exactly
+    // 10 LU below the mean, which must not count.
+    LoudnessHistogram h;
+    const double loud = -20.0, quiet = -35.0;
+    h.add (loud, 1.0);
+    h.add (loud, 1.0);
+    h.add (quiet, 0.5);
+    h.add (quiet, 0.5);
+    EXPECT_EQ (h.countAbove (quiet), 2);
+    EXPECT_EQ (h.countAbove (quiet - 1.0e-9), 4);
+    EXPECT_EQ (h.sumAbove (loud).count, 0.0);
+    EXPECT_EQ (h.sumAbove (quiet).power, 2.0);
+    EXPECT_EQ (h.valueAtRank (0), quiet);
+    EXPECT_EQ (h.valueAtRank (3), loud);
+}
+
+TEST (Analyser, LoudnessRangeCadenceAndItsMinimumCounts)
+{
+    // From construction, steady programme: the counter first reaches 10 at block 39 and 20 at
+    // block 49 (20 values: nothing yet) and 30 at block 59, where the first range is computed.
+    auto a = std::make_unique<Analyser>();
+    const double p1 = std::pow (10.0, (-20.0 + 0.691) / 10.0);
+    const double p2 = std::pow (10.0, (-30.0 + 0.691) / 10.0);
+
+    for (int b = 1; b <= 58; ++b)
+    {
+        a->processLoudnessBlock (b <= 44 ? p1 : p2);
+        ASSERT_EQ (a->loudnessRange, 0.0f) << "block " << b;
+    }
+
+    a->processLoudnessBlock (p2);
+    EXPECT_GT (a->loudnessRange, 0.5f);
+    EXPECT_EQ (a->lraCounter, 30);
+
+    // A reset leaves the counter. After it, one loud block and then quiet ones: only the first
+    // 3 s value holds the loud block, so when the counter next reaches a multiple of ten (60)
+    // 30 values are listed but only one passes the relative gate, and the range stays as it was.
+    a->reset();
+    EXPECT_EQ (a->lraCounter, 30);
+    a->processLoudnessBlock (std::pow (10.0, (10.0 + 0.691) / 10.0));
+
+    for (int b = 2; b <= 59; ++b)
+        a->processLoudnessBlock (std::pow (10.0, (-60.0 + 0.691) / 10.0));
+
+    EXPECT_EQ (a->lraCounter, 60);
+    EXPECT_EQ (a->shortTermForLra.size(), 30);
+    EXPECT_EQ (a->shortTermForLra.countAbove (loudnessFromPower (a->shortTermForLra.getTotalPower() / 30.0) - 20.0), 1);
+    EXPECT_EQ (a->loudnessRange, 0.0f);
+}
