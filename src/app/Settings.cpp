@@ -1,0 +1,100 @@
+#include "app/Settings.h"
+
+#include "platform/UserFolders.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    // Without a Documents (or Music) folder the children would land at the root of the file
+    // system, where they cannot be written; the home folder is the nearest place that can.
+    juce::File baseOr (const juce::File& folder)
+    {
+        return folder != juce::File() ? folder : UserFolders::getHome();
+    }
+
+    // The var conversion of a number outside the int range is undefined (or wraps around); a file
+    // saying "theme": 1e300 must still give a defined result, which the caller then clamps.
+    int toInt (const juce::var& value)
+    {
+        constexpr auto lowest = (double) std::numeric_limits<int>::min();
+        constexpr auto highest = (double) std::numeric_limits<int>::max();
+
+        if (value.isDouble() || value.isInt64())
+        {
+            const auto d = static_cast<double> (value);
+            return std::isnan (d) ? 0 : static_cast<int> (juce::jlimit (lowest, highest, d));
+        }
+
+        return static_cast<int> (value);
+    }
+}
+
+juce::File getDataFolder()
+{
+    const auto folder = baseOr (UserFolders::getDocuments()).getChildFile ("TELVANE").getChildFile ("NUVARO");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File Settings::getSettingsFile()
+{
+    return getDataFolder().getChildFile ("ajustes.json");
+}
+
+void Settings::load()
+{
+    const auto parsed = juce::JSON::parse (getSettingsFile().loadFileAsString());
+    const auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    auto read = [object] (const char* key, auto&& assign)
+    {
+        const juce::Identifier id (key);
+
+        if (object->hasProperty (id))
+            assign (object->getProperty (id));
+    };
+
+    read ("theme",        [this] (const juce::var& v) { theme = toInt (v); });
+    read ("source",       [this] (const juce::var& v) { source = toInt (v); });
+    read ("normalize",    [this] (const juce::var& v) { normalize = static_cast<bool> (v); });
+    read ("onlyUp",       [this] (const juce::var& v) { onlyUp = static_cast<bool> (v); });
+    read ("target",       [this] (const juce::var& v) { target = static_cast<double> (v); });
+    read ("wav",          [this] (const juce::var& v) { wav = static_cast<bool> (v); });
+    read ("mp3",          [this] (const juce::var& v) { mp3 = static_cast<bool> (v); });
+    read ("keepOriginal", [this] (const juce::var& v) { keepOriginal = static_cast<bool> (v); });
+    read ("meterTarget",  [this] (const juce::var& v) { meterTarget = static_cast<double> (v); });
+    read ("folder",       [this] (const juce::var& v) { folder = v.toString(); });
+
+    theme = juce::jlimit (0, lastThemeIndex, theme);
+}
+
+bool Settings::save() const
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("theme", theme);
+    object->setProperty ("source", source);
+    object->setProperty ("normalize", normalize);
+    object->setProperty ("onlyUp", onlyUp);
+    object->setProperty ("target", target);
+    object->setProperty ("wav", wav);
+    object->setProperty ("mp3", mp3);
+    object->setProperty ("keepOriginal", keepOriginal);
+    object->setProperty ("meterTarget", meterTarget);
+    object->setProperty ("folder", folder);
+
+    const auto text = juce::JSON::toString (juce::var (object.release()));
+    return getSettingsFile().replaceWithText (text, false, false, "\r\n");
+}
+
+juce::File Settings::getRecordingsFolder() const
+{
+    if (folder.isNotEmpty())
+        return juce::File (folder);
+
+    return baseOr (UserFolders::getMusic()).getChildFile ("NUVARO Grabaciones");
+}

@@ -1,0 +1,283 @@
+#include "app/Settings.h"
+#include "support/TempHome.h"
+
+#include <random>
+
+namespace
+{
+    struct Expected
+    {
+        int theme = 1;
+        int source = 0;
+        bool normalize = true, onlyUp = true;
+        double target = -14.0;
+        bool wav = true, mp3 = true, keepOriginal = true;
+        double meterTarget = -14.0;
+        juce::String folder;
+    };
+
+    void expectSettings (const Settings& s, const Expected& e, const std::string& where)
+    {
+        SCOPED_TRACE (where);
+        EXPECT_EQ (s.theme, e.theme);
+        EXPECT_EQ (s.source, e.source);
+        EXPECT_EQ (s.normalize, e.normalize);
+        EXPECT_EQ (s.onlyUp, e.onlyUp);
+        EXPECT_DOUBLE_EQ (s.target, e.target);
+        EXPECT_EQ (s.wav, e.wav);
+        EXPECT_EQ (s.mp3, e.mp3);
+        EXPECT_EQ (s.keepOriginal, e.keepOriginal);
+        EXPECT_DOUBLE_EQ (s.meterTarget, e.meterTarget);
+        EXPECT_EQ (s.folder, e.folder);
+    }
+
+    bool isDefault (const Settings& s)
+    {
+        const Settings d;
+        return s.theme == d.theme && s.source == d.source && s.normalize == d.normalize
+            && s.onlyUp == d.onlyUp && s.target == d.target && s.wav == d.wav && s.mp3 == d.mp3
+            && s.keepOriginal == d.keepOriginal && s.meterTarget == d.meterTarget && s.folder == d.folder;
+    }
+
+    juce::File settingsFile (const TempHome& home)
+    {
+        return home.getDocuments().getChildFile ("TELVANE/NUVARO/ajustes.json");
+    }
+}
+
+using SettingsTest = TempHomeTest;
+
+TEST_F (SettingsTest, DataFolderLiesUnderDocumentsAndComesBackAfterDeletion)
+{
+    const auto expected = tempHome.getDocuments().getChildFile ("TELVANE").getChildFile ("NUVARO");
+    EXPECT_EQ (getDataFolder(), expected);
+    EXPECT_TRUE (expected.isDirectory());
+
+    ASSERT_TRUE (tempHome.getDocuments().getChildFile ("TELVANE").deleteRecursively());
+
+    Settings settings;
+    settings.mp3 = false;
+    EXPECT_TRUE (settings.save());
+    EXPECT_TRUE (expected.getChildFile ("ajustes.json").existsAsFile());
+}
+
+TEST_F (SettingsTest, LoadTable)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;   // nullptr: no file at all
+        Expected expected;
+    };
+
+    auto with = [] (auto change) { Expected e; change (e); return e; };
+
+    const Case cases[] = {
+        { "missing file", nullptr, {} },
+        { "empty file", "", {} },
+        { "not JSON", "{\"theme\": 3,", {} },
+        { "root is an array", "[1, 2, 3]", {} },
+        { "root is a number", "42", {} },
+        { "root is a text", "\"theme\"", {} },
+        { "only mp3 off", "{\"mp3\": false}", with ([] (Expected& e) { e.mp3 = false; }) },
+        { "theme above the table", "{\"theme\": 12}", with ([] (Expected& e) { e.theme = 7; }) },
+        { "negative theme", "{\"theme\": -3}", with ([] (Expected& e) { e.theme = 0; }) },
+        { "fractional theme", "{\"theme\": 2.9}", with ([] (Expected& e) { e.theme = 2; }) },
+        { "huge theme", "{\"theme\": 1e300}", with ([] (Expected& e) { e.theme = 7; }) },
+        { "huge negative source", "{\"source\": -1e300}",
+          with ([] (Expected& e) { e.source = std::numeric_limits<int>::min(); }) },
+        { "source 5", "{\"source\": 5}", with ([] (Expected& e) { e.source = 5; }) },
+        { "nulls", "{\"theme\": null, \"normalize\": null, \"target\": null, \"folder\": null}",
+          with ([] (Expected& e) { e.theme = 0; e.normalize = false; e.target = 0.0; }) },
+        { "texts for numbers", "{\"theme\": \"5x\", \"target\": \"-9.5 LUFS\", \"meterTarget\": \"abc\"}",
+          with ([] (Expected& e) { e.theme = 5; e.target = -9.5; e.meterTarget = 0.0; }) },
+        { "numbers for flags", "{\"wav\": 0, \"onlyUp\": 0.0, \"keepOriginal\": 2}",
+          with ([] (Expected& e) { e.wav = false; e.onlyUp = false; }) },
+        { "every key", "{\"theme\": 4, \"source\": 1, \"normalize\": false, \"onlyUp\": false, \"target\": -16.5,"
+                       " \"wav\": false, \"mp3\": true, \"keepOriginal\": false, \"meterTarget\": -23,"
+                       " \"folder\": \"/tmp/grabaciones\"}",
+          with ([] (Expected& e)
+                {
+                    e.theme = 4; e.source = 1; e.normalize = false; e.onlyUp = false; e.target = -16.5;
+                    e.wav = false; e.keepOriginal = false; e.meterTarget = -23.0; e.folder = "/tmp/grabaciones";
+                }) },
+        { "unknown keys ignored", "{\"volume\": 11, \"theme\": 0}", with ([] (Expected& e) { e.theme = 0; }) },
+    };
+
+    const auto file = settingsFile (tempHome);
+
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+
+        if (c.text != nullptr)
+        {
+            getDataFolder();
+            ASSERT_TRUE (file.replaceWithText (c.text));
+        }
+
+        Settings settings;
+        settings.load();
+        expectSettings (settings, c.expected, c.name);
+    }
+}
+
+TEST_F (SettingsTest, SaveWritesAllTenKeysWithCrlfAndNoByteOrderMark)
+{
+    getDataFolder();
+    ASSERT_TRUE (settingsFile (tempHome).replaceWithText ("{\"mp3\": false}"));
+
+    Settings settings;
+    settings.load();
+    settings.target = -23.25;
+    settings.folder = juce::String::fromUTF8 ("/música/Grabación");
+    ASSERT_TRUE (settings.save());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (settingsFile (tempHome).loadFileAsData (bytes));
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    ASSERT_GT (bytes.getSize(), 3u);
+    EXPECT_FALSE (data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf);
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    const auto parsed = juce::JSON::parse (text);
+    auto* object = parsed.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+
+    const char* keys[] = { "theme", "source", "normalize", "onlyUp", "target",
+                           "wav", "mp3", "keepOriginal", "meterTarget", "folder" };
+    ASSERT_EQ (object->getProperties().size(), 10);
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (object->getProperties().getName (i).toString(), juce::String (keys[i]));
+
+    EXPECT_TRUE (parsed["theme"].isInt());
+    EXPECT_TRUE (parsed["mp3"].isBool());
+    EXPECT_TRUE (parsed["target"].isDouble());
+
+    Settings reread;
+    reread.load();
+    expectSettings (reread, [&] { Expected e; e.mp3 = false; e.target = -23.25; e.folder = settings.folder; return e; }(),
+                    "round trip");
+}
+
+TEST_F (SettingsTest, FailedSaveIsReportedAndKeepsTheRecord)
+{
+    // A non-empty folder in the file's place cannot be replaced by a file (write protection
+    // would not stop a test running as root).
+    ASSERT_TRUE (settingsFile (tempHome).getChildFile ("keep").create());
+
+    Settings settings;
+    settings.theme = 5;
+    EXPECT_FALSE (settings.save());
+    EXPECT_EQ (settings.theme, 5);
+    EXPECT_TRUE (settingsFile (tempHome).isDirectory());
+
+    Settings reread;
+    reread.load();
+    EXPECT_TRUE (isDefault (reread));
+}
+
+TEST_F (SettingsTest, RecordingsFolder)
+{
+    Settings settings;
+    EXPECT_EQ (settings.getRecordingsFolder(), tempHome.getMusic().getChildFile ("NUVARO Grabaciones"));
+    EXPECT_FALSE (settings.getRecordingsFolder().exists());
+
+    settings.folder = "/srv/elsewhere";
+    EXPECT_EQ (settings.getRecordingsFolder(), juce::File ("/srv/elsewhere"));
+}
+
+TEST_F (SettingsTest, MissingUserFoldersFallBackToTheHomeFolder)
+{
+    ASSERT_TRUE (tempHome.getDocuments().deleteRecursively());
+    ASSERT_TRUE (tempHome.getMusic().deleteRecursively());
+
+    EXPECT_EQ (getDataFolder(), tempHome.getHome().getChildFile ("TELVANE/NUVARO"));
+    EXPECT_EQ (Settings().getRecordingsFolder(), tempHome.getHome().getChildFile ("NUVARO Grabaciones"));
+
+    Settings settings;
+    settings.theme = 3;
+    ASSERT_TRUE (settings.save());
+    EXPECT_TRUE (tempHome.getHome().getChildFile ("TELVANE/NUVARO/ajustes.json").existsAsFile());
+
+    Settings reread;
+    reread.load();
+    EXPECT_EQ (reread.theme, 3);
+}
+
+TEST_F (SettingsTest, MalformedAndRandomFilesNeverBreakTheLoad)
+{
+    std::mt19937 random (20261213);
+    const juce::String seed = "{\"theme\": 4, \"source\": 1, \"normalize\": false, \"onlyUp\": true, \"target\": -16.5,"
+                              " \"wav\": true, \"mp3\": false, \"keepOriginal\": true, \"meterTarget\": -23,"
+                              " \"folder\": \"C:\\\\x\"}";
+    const char alphabet[] = "{}[]\":,.-+eE0123456789 \t\r\ntruefalsnul\\/u";
+
+    const auto file = settingsFile (tempHome);
+    getDataFolder();
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        juce::MemoryBlock bytes;
+
+        switch (i % 3)
+        {
+            case 0:   // the good file, damaged in a few places
+            {
+                auto text = seed.toStdString();
+                const int edits = 1 + (int) (random() % 4);
+
+                for (int e = 0; e < edits && ! text.empty(); ++e)
+                {
+                    const auto at = random() % text.size();
+
+                    switch (random() % 3)
+                    {
+                        case 0:  text.erase (at, 1 + random() % 8); break;
+                        case 1:  text.insert (at, 1, alphabet[random() % (sizeof (alphabet) - 1)]); break;
+                        default: text[at] = (char) (random() % 256); break;
+                    }
+                }
+
+                bytes.append (text.data(), text.size());
+                break;
+            }
+            case 1:   // JSON-looking tokens in random order
+            {
+                const int length = (int) (random() % 200);
+
+                for (int k = 0; k < length; ++k)
+                    bytes.append (&alphabet[random() % (sizeof (alphabet) - 1)], 1);
+                break;
+            }
+            default:  // raw bytes
+            {
+                const int length = (int) (random() % 300);
+
+                for (int k = 0; k < length; ++k)
+                {
+                    const auto b = (char) (random() % 256);
+                    bytes.append (&b, 1);
+                }
+                break;
+            }
+        }
+
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        Settings settings;
+        settings.load();
+
+        ASSERT_GE (settings.theme, 0) << "input " << i;
+        ASSERT_LE (settings.theme, Settings::lastThemeIndex) << "input " << i;
+
+        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+        if (! parsed.isObject())
+            ASSERT_TRUE (isDefault (settings)) << "input " << i;
+    }
+}
