@@ -1,42 +1,67 @@
 #include "app/NuvaroApp.h"
 
-class NuvaroApp::Window final : public juce::DocumentWindow
+#include "app/NuvaroAppWindow.h"
+#include "platform/SingleInstance.h"
+#include "ui/Impl.h"
+
+NuvaroApp::NuvaroApp() = default;
+
+NuvaroApp::~NuvaroApp()
 {
-public:
-    Window()
-        : juce::DocumentWindow ("N\xc3\x9aVARO", juce::Colour (0xff0d0b1a), juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (0);
-        setSize (1600, 130);
-        setVisible (true);
-    }
+    mainWindow.reset();
+}
 
-    void closeButtonPressed() override
-    {
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
-    }
-};
+juce::String NuvaroApp::getName()
+{
+    return juce::String::fromUTF8 (u8"NÚVARO");
+}
 
-const juce::String NuvaroApp::getApplicationName()    { return juce::String::fromUTF8 ("N\xc3\x9aVARO"); }
-const juce::String NuvaroApp::getApplicationVersion() { return "1.0.0"; }
-bool NuvaroApp::moreThanOneInstanceAllowed()          { return false; }
+const juce::String NuvaroApp::getApplicationName()       { return getName(); }
+const juce::String NuvaroApp::getApplicationVersion()    { return "1.0.0"; }
+bool NuvaroApp::moreThanOneInstanceAllowed()             { return false; }
 
 void NuvaroApp::initialise (const juce::String&)
 {
-    window = std::make_unique<Window>();
+    // The framework has taken the single-instance lock by now, so this instance owns the channel.
+    instanceChannel = std::make_unique<SingleInstance> (instanceChannelName);
+    instanceChannel->startListening ([] { if (auto* app = getInstance()) app->anotherInstanceStarted ({}); });
+
+    auto window = std::make_unique<Window>();
+    auto view = std::make_unique<nuv::Impl>();
+    auto* viewComponent = view.get();
+
+    window->setView (std::move (view));
+    viewComponent->setWindowControl (window.get());
+    window->setContentNonOwned (viewComponent, false);
+    window->setResizable (true, false);
+    window->loadWindowState();
+    window->applyWindowMode();
+    window->setAlwaysOnTop (window->isPinned());
+    window->setVisible (true);
+    viewComponent->grabKeyboardFocus();
+
+    mainWindow = std::move (window);
 }
 
 void NuvaroApp::shutdown()
 {
-    window = nullptr;
-}
-
-void NuvaroApp::systemRequestedQuit()
-{
-    quit();
+    instanceChannel.reset();
+    mainWindow.reset();
 }
 
 void NuvaroApp::anotherInstanceStarted (const juce::String&)
 {
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
+}
+
+void NuvaroApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->closeButtonPressed();
+    else
+        quit();
 }

@@ -2,23 +2,38 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: owns the main window. */
+class SingleInstance;
+
+/** The application object. It builds the window and the view in a fixed order, hands a second
+    start over to the running window, and sends every quit request down the window's close path.
+*/
 class NuvaroApp final : public juce::JUCEApplication
 {
 public:
-    NuvaroApp() = default;
+    NuvaroApp();
+    ~NuvaroApp() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
-
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
 
     class Window;
 
+    /** "NÚVARO": the application's name and the window's title. */
+    static juce::String getName();
+
+    /** The name of the local channel on which a second start reaches the running instance. */
+    static constexpr const char* instanceChannelName = "nuvaro";
+
 private:
-    std::unique_ptr<juce::DocumentWindow> window;
+    // The framework's hand-over from a second start is empty on this platform; this listens in
+    // its place for as long as the window may be raised.
+    std::unique_ptr<SingleInstance> instanceChannel;
+    std::unique_ptr<Window> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvaroApp)
 };

@@ -1,0 +1,203 @@
+#include "app/NuvaroAppWindow.h"
+
+NuvaroApp::Window::Window()
+    : juce::DocumentWindow (NuvaroApp::getName(), juce::Colour (defaultBackground), juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (false);
+    setTitleBarHeight (0);
+    setDropShadowEnabled (false);
+}
+
+NuvaroApp::Window::~Window()
+{
+    clearContentComponent();
+    view.reset();
+}
+
+void NuvaroApp::Window::paint (juce::Graphics& g)
+{
+    g.fillAll (view != nullptr ? view->getBackgroundColour() : juce::Colour (defaultBackground));
+}
+
+void NuvaroApp::Window::timerCallback()
+{
+    const auto* peer = getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const bool frameKnown = frame && (frame->getTopAndBottom() != 0 || frame->getLeftAndRight() != 0);
+
+    // The move that the frame causes may be reported a little after the frame itself, so watch
+    // for a moment longer once it is known; by then new bounds take the frame into account.
+    if (pendingPlacement.has_value() && frameKnown && getBounds() != *pendingPlacement)
+    {
+        const auto wanted = *pendingPlacement;
+        pendingPlacement.reset();
+        stopTimer();
+        setBounds (wanted);
+        return;
+    }
+
+    ++placementChecks;
+
+    if (! pendingPlacement.has_value() || placementChecks > 100 || (frameKnown && placementChecks > 25))
+    {
+        pendingPlacement.reset();
+        stopTimer();
+    }
+}
+
+void NuvaroApp::Window::closeButtonPressed()
+{
+    if (view == nullptr || ! view->isBusy())
+    {
+        saveStateAndQuit();
+        return;
+    }
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle (juce::String::fromUTF8 (u8"Estás grabando"))
+                             .withMessage (juce::String::fromUTF8 (u8"NÚVARO está grabando. ¿Quieres detener, guardar la grabación y salir?"))
+                             .withButton ("Guardar y salir")
+                             .withButton ("Seguir grabando")
+                             .withAssociatedComponent (this);
+
+    juce::AlertWindow::showAsync (options, [safeThis = juce::Component::SafePointer<Window> (this)] (int result)
+    {
+        if (safeThis != nullptr)
+            safeThis->onQuitWarningClosed (result);
+    });
+}
+
+//==============================================================================
+void NuvaroApp::Window::setPinned (bool shouldBeOnTop)
+{
+    state.pinned = shouldBeOnTop;
+    setAlwaysOnTop (shouldBeOnTop);
+    saveWindowState();
+}
+
+bool NuvaroApp::Window::isPinned() const
+{
+    return state.pinned;
+}
+
+void NuvaroApp::Window::setDocked (bool shouldBeDocked)
+{
+    storeCurrentBounds();
+    state.docked = shouldBeDocked;
+
+    if (shouldBeDocked)
+    {
+        state.isBig = false;
+        state.pinned = true;
+        setAlwaysOnTop (true);
+    }
+
+    applyWindowMode();
+    saveWindowState();
+}
+
+bool NuvaroApp::Window::isDocked() const
+{
+    return state.docked;
+}
+
+void NuvaroApp::Window::setBig (bool shouldBeBig)
+{
+    if (shouldBeBig == state.isBig)
+        return;
+
+    storeCurrentBounds();
+    state.isBig = shouldBeBig;
+    applyWindowMode();
+    saveWindowState();
+}
+
+void NuvaroApp::Window::requestClose()
+{
+    closeButtonPressed();
+}
+
+//==============================================================================
+void NuvaroApp::Window::setView (std::unique_ptr<nuv::View> newView)
+{
+    view = std::move (newView);
+}
+
+void NuvaroApp::Window::loadWindowState()
+{
+    state.load();
+}
+
+void NuvaroApp::Window::saveWindowState()
+{
+    state.save();
+}
+
+juce::Rectangle<int> NuvaroApp::Window::getUserArea()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* main = displays.getPrimaryDisplay();
+
+    // The framework always flags one display as the main one; should it not, the first will do.
+    if (main == nullptr && ! displays.displays.isEmpty())
+        main = &displays.displays.getReference (0);
+
+    return main != nullptr ? main->userArea.getSmallestIntegerContainer() : juce::Rectangle<int>();
+}
+
+void NuvaroApp::Window::applyWindowMode()
+{
+    const auto layout = state.computeLayout (getUserArea());
+
+    if (isUsingNativeTitleBar() != state.isBig)
+        setUsingNativeTitleBar (state.isBig);
+
+    if (! state.isBig)
+        setTitleBarHeight (0);
+
+    setResizeLimits (layout.minWidth, layout.minHeight, layout.maxWidth, layout.maxHeight);
+
+    // A rectangle from the file may be any size; the mode's limits keep it a window. On a very
+    // small display they also enlarge a default that came out below the minimum.
+    const auto bounds = layout.bounds.withSize (juce::jlimit (layout.minWidth, layout.maxWidth, layout.bounds.getWidth()),
+                                                juce::jlimit (layout.minHeight, layout.maxHeight, layout.bounds.getHeight()));
+
+    setBounds (bounds);
+
+    if (state.isBig)
+    {
+        pendingPlacement = bounds;
+        placementChecks = 0;
+        startTimer (20);
+    }
+    else
+    {
+        pendingPlacement.reset();
+        stopTimer();
+    }
+}
+
+void NuvaroApp::Window::storeCurrentBounds()
+{
+    if (isVisible())
+        state.storeBounds (getBounds());
+}
+
+void NuvaroApp::Window::saveStateAndQuit()
+{
+    storeCurrentBounds();
+    saveWindowState();
+    juce::JUCEApplicationBase::quit();
+}
+
+void NuvaroApp::Window::onQuitWarningClosed (int result)
+{
+    if (result != 1)
+        return;
+
+    if (view != nullptr)
+        view->finishBeforeQuit();
+
+    saveStateAndQuit();
+}

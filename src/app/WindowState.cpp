@@ -1,0 +1,164 @@
+#include "app/WindowState.h"
+
+#include "app/Settings.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    // Same care as for the settings: a number beyond the int range has no defined int value.
+    int toInt (const juce::var& value)
+    {
+        constexpr auto lowest = (double) std::numeric_limits<int>::min();
+        constexpr auto highest = (double) std::numeric_limits<int>::max();
+
+        if (value.isDouble() || value.isInt64())
+        {
+            const auto d = static_cast<double> (value);
+            return std::isnan (d) ? 0 : static_cast<int> (juce::jlimit (lowest, highest, d));
+        }
+
+        return static_cast<int> (value);
+    }
+}
+
+WindowState::Mode WindowState::getMode() const noexcept
+{
+    if (isBig)
+        return Mode::big;
+
+    return docked ? Mode::docked : Mode::strip;
+}
+
+bool WindowState::isUsable (juce::Rectangle<int> r, juce::Rectangle<int> ua) noexcept
+{
+    // 64-bit edges: a rectangle read from the file may sit near the ends of the int range.
+    const auto right = (juce::int64) r.getX() + r.getWidth();
+    const auto bottom = (juce::int64) r.getY() + r.getHeight();
+    const auto uaRight = (juce::int64) ua.getX() + ua.getWidth();
+    const auto uaBottom = (juce::int64) ua.getY() + ua.getHeight();
+
+    return r.getWidth() > 0 && r.getHeight() > 0
+        && ua.getWidth() > 0 && ua.getHeight() > 0
+        && r.getX() < uaRight && r.getY() < uaBottom
+        && ua.getX() < right && ua.getY() < bottom;
+}
+
+WindowState::Layout WindowState::computeLayout (juce::Rectangle<int> ua)
+{
+    Layout layout;
+
+    switch (getMode())
+    {
+        case Mode::big:
+        {
+            layout = { 900, 560, 6000, 4000, {} };
+
+            if (! isUsable (bigBounds, ua))
+            {
+                const auto w = juce::jmin (ua.getWidth() - 60, 1400);
+                const auto h = juce::jmin (ua.getHeight() - 60, 860);
+                bigBounds = { ua.getX() + (ua.getWidth() - w) / 2, ua.getY() + (ua.getHeight() - h) / 2, w, h };
+            }
+
+            layout.bounds = bigBounds;
+            break;
+        }
+
+        case Mode::docked:
+        {
+            layout = { 600, 90, 10000, 220, {} };
+
+            const auto height = (stripBounds.getWidth() > 0 && stripBounds.getHeight() > 0)
+                                    ? juce::jlimit (90, 220, stripBounds.getHeight())
+                                    : 130;
+            layout.bounds = { ua.getX(), ua.getY(), ua.getWidth(), height };
+            break;
+        }
+
+        case Mode::strip:
+        {
+            layout = { 600, 90, 10000, 250, {} };
+
+            if (! isUsable (stripBounds, ua))
+                stripBounds = { ua.getX() + 20, ua.getY() + 20, juce::jmin (ua.getWidth() - 40, 1700), 130 };
+
+            layout.bounds = stripBounds;
+            break;
+        }
+    }
+
+    return layout;
+}
+
+void WindowState::storeBounds (juce::Rectangle<int> windowBounds) noexcept
+{
+    if (isBig)
+        bigBounds = windowBounds;
+    else if (! docked)
+        stripBounds = windowBounds;
+}
+
+juce::Rectangle<int> WindowState::rectangleFromVar (const juce::var& object, const juce::Identifier& key)
+{
+    const auto* array = object[key].getArray();
+
+    if (array == nullptr || array->size() != 4)
+        return {};
+
+    return { toInt (array->getReference (0)), toInt (array->getReference (1)),
+             toInt (array->getReference (2)), toInt (array->getReference (3)) };
+}
+
+juce::var WindowState::rectangleToVar (juce::Rectangle<int> r)
+{
+    return juce::Array<juce::var> { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
+}
+
+void WindowState::readFrom (const juce::var& json)
+{
+    const auto* object = json.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    stripBounds = rectangleFromVar (json, "strip");
+    bigBounds = rectangleFromVar (json, "big");
+
+    auto flag = [object] (const char* key, bool missing)
+    {
+        const juce::Identifier id (key);
+        return object->hasProperty (id) ? static_cast<bool> (object->getProperty (id)) : missing;
+    };
+
+    isBig = flag ("isBig", false);
+    pinned = flag ("pinned", true);
+    docked = flag ("docked", false);
+}
+
+juce::var WindowState::toVar() const
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("strip", rectangleToVar (stripBounds));
+    object->setProperty ("big", rectangleToVar (bigBounds));
+    object->setProperty ("isBig", isBig);
+    object->setProperty ("pinned", pinned);
+    object->setProperty ("docked", docked);
+    return juce::var (object.release());
+}
+
+juce::File WindowState::getFile()
+{
+    return getDataFolder().getChildFile ("ventana.json");
+}
+
+void WindowState::load()
+{
+    readFrom (juce::JSON::parse (getFile().loadFileAsString()));
+}
+
+bool WindowState::save() const
+{
+    return getFile().replaceWithText (juce::JSON::toString (toVar()), false, false, "\r\n");
+}

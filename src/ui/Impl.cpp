@@ -1,0 +1,170 @@
+#include "ui/Impl.h"
+
+namespace nuv
+{
+
+juce::String formatMinutesSeconds (double seconds)
+{
+    const auto n = static_cast<juce::int64> (seconds);
+    return juce::String (n / 60).paddedLeft ('0', 2) + ":" + juce::String (n % 60).paddedLeft ('0', 2);
+}
+
+//==============================================================================
+Impl::Impl()
+{
+    // The analyser is prepared for 48000 Hz by its own construction; the device manager stays
+    // uninitialised until the audio input is first chosen.
+    settings.load();
+    previousTheme = settings.theme;
+    currentTheme = settings.theme;
+
+    setWantsKeyboardFocus (true);
+    setSize (1600, 130);
+
+    // The source start (loopback capture, or the audio input as its fallback) comes in here,
+    // before the timer, with the intake.
+
+    startTimer (timerIntervalMs);
+}
+
+Impl::~Impl()
+{
+    stopTimer();
+
+    // Stopping the loopback capture thread comes first here, once the capture joins the view.
+
+    if (deviceManagerInitialised)
+        deviceManager.removeAudioCallback (this);
+
+    // A recording still running is stopped here (its raw file left as written) once the recorder
+    // joins the view. A running finishing job is then waited for until it ends: it never checks
+    // for a stop request, and killing it mid-write would leave broken final files.
+
+    folderChooser.reset();
+}
+
+//==============================================================================
+void Impl::paint (juce::Graphics& g)
+{
+    // The panels are painted by their own parts; until then the view shows its background.
+    g.fillAll (getBackgroundColour());
+}
+
+//==============================================================================
+void Impl::setWindowControl (WindowControl* control)
+{
+    windowControl = control;
+}
+
+bool Impl::isBusy() const
+{
+    // The recorder's recording flag joins this once the recorder is part of the view.
+    return finishing;
+}
+
+void Impl::finishBeforeQuit()
+{
+    // Waiting for a running finishing job, or finishing a running recording on this thread,
+    // arrives with the recorder and the finishing job; until then nothing can be in progress.
+}
+
+juce::Colour Impl::getBackgroundColour() const
+{
+    // The theme table gives the cross-faded background once the themes join the view.
+    return juce::Colour (defaultBackground);
+}
+
+void Impl::pushAudioAtRate (const float* left, const float* right, int frames, double sampleRate)
+{
+    // Message thread only: it prepares the analyser and touches the source texts.
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (std::abs (sampleRate - analyserRate) > 1.0)
+    {
+        analyserRate = sampleRate;
+        analyser.prepare (sampleRate);
+    }
+
+    audioArrived = true;
+    sourceError.clear();
+
+    // Goes through the view's block push (analyser and recorder) once the intake joins the view.
+    analyser.pushSamples (left, right, frames);
+}
+
+void Impl::tick (double seconds)
+{
+    // Two device starts between ticks leave only the second rate here: one preparation.
+    const auto rate = pendingRate.exchange (0.0);
+
+    if (rate > 0.0)
+    {
+        analyserRate = rate;
+        analyser.prepare (rate);
+    }
+
+    analyser.update (seconds);
+
+    if (themeFade < 1.0f)
+    {
+        themeFade = juce::jmin (1.0f, themeFade + 3.0f * (float) seconds);
+
+        // The window paints its border in the blended background too.
+        if (getParentComponent() != nullptr)
+            if (auto* top = getTopLevelComponent(); top != this)
+                top->repaint();
+    }
+
+    repaint();
+}
+
+void Impl::setTheme (int index)
+{
+    const auto theme = juce::jlimit (0, Settings::lastThemeIndex, index);
+    settings.theme = theme;
+    previousTheme = theme;
+    currentTheme = theme;
+    themeFade = 1.0f;
+    repaint();
+}
+
+void Impl::setRecording (bool)
+{
+    // Calls the record toggle when the state differs, once the recorder joins the view.
+}
+
+//==============================================================================
+void Impl::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    // Audio thread side: only the atomic is touched; the tick does the rest.
+    pendingRate.exchange (device->getCurrentSampleRate());
+}
+
+void Impl::audioDeviceStopped()
+{
+}
+
+//==============================================================================
+void Impl::showStatus (const juce::String& text, bool isError, int milliseconds)
+{
+    toastText = text;
+    toastIsError = isError;
+    toastExpiry = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+}
+
+bool Impl::isBeforeExpiry (juce::uint32 expiry) noexcept
+{
+    return juce::Time::getMillisecondCounter() < expiry;
+}
+
+bool Impl::isStatusShowing() const noexcept
+{
+    return toastText.isNotEmpty() && isBeforeExpiry (toastExpiry);
+}
+
+void Impl::timerCallback()
+{
+    tick (tickSeconds);
+}
+
+} // namespace nuv

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "audio/Analyser.h"
+#include "ui/View.h"
+#include "ui/WindowControl.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+
+namespace nuv
+{
+
+/** The time as MM:SS, the seconds truncated towards zero; minutes are not limited (100:00). */
+juce::String formatMinutesSeconds (double seconds);
+
+/** The main view: the one component in the main window and the owner of every audio object.
+
+    A 16 ms timer drives it on the message thread: each tick adopts a new device rate, updates the
+    analyser, advances the theme cross-fade and repaints. The audio side reaches it only through
+    the analyser's FIFO and the pending rate.
+
+    The fields are public and in a fixed order: the view's own member functions are spread over
+    several files (intake, recording, input, menus, painting), and construction and destruction
+    depend on that order.
+*/
+class Impl final : public View,
+                   public juce::Timer,
+                   public juce::AudioIODeviceCallback
+{
+public:
+    Impl();
+    ~Impl() override;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+
+    //==============================================================================
+    void setWindowControl (WindowControl* control) override;
+    bool isBusy() const override;
+    void finishBeforeQuit() override;
+    juce::Colour getBackgroundColour() const override;
+    void pushAudioAtRate (const float* left, const float* right, int frames, double sampleRate) override;
+    void tick (double seconds) override;
+    void setTheme (int index) override;
+    void setRecording (bool on) override;
+
+    //==============================================================================
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    /** Shows a status message until the millisecond counter passes now + milliseconds. An empty
+        text hides the current one at once.
+    */
+    void showStatus (const juce::String& text, bool isError, int milliseconds);
+
+    /** True while a millisecond-counter expiry lies ahead (unsigned comparison, as the counter
+        runs).
+    */
+    static bool isBeforeExpiry (juce::uint32 expiry) noexcept;
+
+    bool isStatusShowing() const noexcept;
+
+    static constexpr double tickSeconds = 1.0 / 60.0;
+    static constexpr int timerIntervalMs = 16;
+    static constexpr juce::uint32 defaultBackground = 0xff0d0b1a;
+
+    //==============================================================================
+    Settings settings;
+    Analyser analyser;
+    // recorder (Recorder) and loopback (LoopbackCapture) take their places here, in this order,
+    // when the recorder and the loopback capture join the view.
+    juce::AudioDeviceManager deviceManager;
+    bool deviceManagerInitialised = false;
+    WindowControl* windowControl = nullptr;
+    double analyserRate = 48000.0;
+    std::atomic<double> pendingRate { 0.0 };
+    juce::String sourceName;
+    juce::String sourceError;
+    int previousTheme = 1;
+    int currentTheme = 1;
+    float themeFade = 1.0f;
+    bool recHover = false;
+    int hoveredButton = -1;
+    bool audioArrived = false;
+    bool finishing = false;
+    float finishProgress = 0.0f;
+    // lastResult (FinishResult) and finishThread (std::unique_ptr<FinishThread>) take their
+    // places here, in this order, when the finishing job joins the view.
+    juce::String toastText;
+    bool toastIsError = false;
+    juce::uint32 toastExpiry = 0;
+    juce::uint32 markerFlashExpiry = 0;
+    juce::ComponentDragger dragger;
+    bool dragging = false;
+    std::unique_ptr<juce::FileChooser> folderChooser;
+
+    void timerCallback() override;
+
+private:
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Impl)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
+};
+
+} // namespace nuv
