@@ -18,13 +18,32 @@ juce::String NuvaroApp::getName()
 
 const juce::String NuvaroApp::getApplicationName()       { return getName(); }
 const juce::String NuvaroApp::getApplicationVersion()    { return "1.0.0"; }
-bool NuvaroApp::moreThanOneInstanceAllowed()             { return false; }
+// Only one instance runs per user, but the framework's lock would be one for the whole machine
+// here: the instance channel keeps it per user instead (see initialise).
+bool NuvaroApp::moreThanOneInstanceAllowed()             { return true; }
 
 void NuvaroApp::initialise (const juce::String&)
 {
-    // The framework has taken the single-instance lock by now, so this instance owns the channel.
     instanceChannel = std::make_unique<SingleInstance> (instanceChannelName);
-    instanceChannel->startListening ([] { if (auto* app = getInstance()) app->anotherInstanceStarted ({}); });
+
+    switch (instanceChannel->claim())
+    {
+        case SingleInstance::Claim::heldElsewhere:
+            // Raise the running window and end without one of our own.
+            SingleInstance::handOver (instanceChannelName, 3000);
+            instanceChannel.reset();
+            quit();
+            return;
+
+        case SingleInstance::Claim::acquired:
+            instanceChannel->startListening ([] { if (auto* app = getInstance()) app->anotherInstanceStarted ({}); });
+            break;
+
+        case SingleInstance::Claim::unavailable:
+            // No safe place for the lock: run, as a single instance cannot be kept anyway.
+            instanceChannel.reset();
+            break;
+    }
 
     auto window = std::make_unique<Window>();
     auto view = std::make_unique<nuv::Impl>();

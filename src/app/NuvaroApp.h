@@ -30,8 +30,8 @@ public:
     static constexpr const char* instanceChannelName = "nuvaro";
 
 private:
-    // The framework's hand-over from a second start is empty on this platform; this listens in
-    // its place for as long as the window may be raised.
+    // Holds the user's instance lock and listens for second starts, in place of the framework's
+    // machine-wide lock and its hand-over, which is empty on this platform.
     std::unique_ptr<SingleInstance> instanceChannel;
     std::unique_ptr<Window> mainWindow;
 

@@ -1,7 +1,11 @@
 #include "app/NuvaroAppWindow.h"
 
+// The framework brings a window to the front when it re-creates it (as it does for a change of
+// title bar or resizability), and on this platform bringing to the front also maps a window that
+// was never made visible. So the window goes onto the desktop only once its mode is set (see
+// applyWindowMode); until then nothing can flash up in another mode.
 NuvaroApp::Window::Window()
-    : juce::DocumentWindow (NuvaroApp::getName(), juce::Colour (defaultBackground), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (NuvaroApp::getName(), juce::Colour (defaultBackground), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (false);
     setTitleBarHeight (0);
@@ -164,6 +168,9 @@ void NuvaroApp::Window::applyWindowMode()
                                                 juce::jlimit (layout.minHeight, layout.maxHeight, layout.bounds.getHeight()));
 
     setBounds (bounds);
+
+    if (! isOnDesktop())
+        addToDesktop();
 
     if (state.isBig)
     {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -144,6 +145,54 @@ SingleInstance::SingleInstance (const juce::String& channelName)
 SingleInstance::~SingleInstance()
 {
     stopListening();
+
+    if (lockFd >= 0)
+        ::close (lockFd);
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    if (lockFd >= 0)
+        return Claim::acquired;
+
+    const auto folder = getChannelFolder (name);
+
+    if (folder == juce::File())
+        return Claim::unavailable;
+
+    const auto path = folder.getChildFile ("lock").getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+    if (fd < 0)
+        return Claim::unavailable;
+
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const auto error = errno;
+        ::close (fd);
+        return error == EWOULDBLOCK ? Claim::heldElsewhere : Claim::unavailable;
+    }
+
+    lockFd = fd;
+    return Claim::acquired;
+}
+
+bool SingleInstance::handOver (const juce::String& channelName, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        const auto left = (int) (end - juce::Time::getMillisecondCounter());
+
+        if (left <= 0)
+            return false;
+
+        if (notifyRunningInstance (channelName, left))
+            return true;
+
+        juce::Thread::sleep (50);
+    }
 }
 
 juce::File SingleInstance::getChannelFolder (const juce::String& channelName)

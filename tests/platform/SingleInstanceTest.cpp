@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -210,4 +211,36 @@ TEST_F (SingleInstanceTest, AnotherUserIsNotAnswered)
     ASSERT_TRUE (setMode (folder, 0700));
     EXPECT_TRUE (SingleInstance::notifyRunningInstance (name));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, 5000));
+}
+
+TEST_F (SingleInstanceTest, OneInstanceHoldsTheLockAndASecondStartIsHandedOver)
+{
+    auto first = std::make_unique<SingleInstance> (name);
+    ASSERT_EQ (first->claim(), SingleInstance::Claim::acquired);
+
+    SingleInstance second (name);
+    EXPECT_EQ (second.claim(), SingleInstance::Claim::heldElsewhere);
+
+    // The running one may still be starting: the knock is tried again until it listens.
+    int knocks = 0;
+    std::thread late ([&]
+    {
+        juce::Thread::sleep (300);
+        first->startListening ([&] { ++knocks; });
+    });
+
+    EXPECT_TRUE (SingleInstance::handOver (name, 5000));
+    late.join();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, 5000));
+
+    first.reset();
+    EXPECT_FALSE (SingleInstance::handOver (name, 300));
+    EXPECT_EQ (second.claim(), SingleInstance::Claim::acquired);
+
+    // Without a safe folder there is no lock to take.
+    SingleInstance third (name);
+    ASSERT_TRUE (setMode (runtimeFolder, 0755));
+    ASSERT_TRUE (tempFolder.getChildFile (name + "-" + juce::String ((juce::int64) ::getuid())).createDirectory());
+    ASSERT_TRUE (setMode (tempFolder.getChildFile (name + "-" + juce::String ((juce::int64) ::getuid())), 0770));
+    EXPECT_EQ (third.claim(), SingleInstance::Claim::unavailable);
 }
