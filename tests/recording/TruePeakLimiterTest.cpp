@@ -1,0 +1,155 @@
+#include "recording/AudioFiles.h"
+#include "recording/TruePeakLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testaudio;
+
+namespace
+{
+/** Runs the input through a limiter prepared at rate and ceilingDb, followed by window - 1
+    frames of silence, and drops the first window - 1 outputs: the result lines up with the input.
+*/
+juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& input, double rate, double ceilingDb)
+{
+    TruePeakLimiter limiter;
+    limiter.prepare (rate, ceilingDb);
+    const int delay = limiter.getWindow() - 1;
+    const int n = input.getNumSamples();
+
+    juce::AudioBuffer<float> output (2, n);
+
+    for (int i = 0; i < n + delay; ++i)
+    {
+        float l = i < n ? input.getSample (0, i) : 0.0f;
+        float r = i < n ? input.getSample (1, i) : 0.0f;
+        limiter.process (l, r);
+
+        if (i >= delay)
+        {
+            output.setSample (0, i - delay, l);
+            output.setSample (1, i - delay, r);
+        }
+    }
+
+    return output;
+}
+
+/** The highest estimate of our own detector over both channels, in dB. */
+double truePeakDb (const juce::AudioBuffer<float>& audio)
+{
+    TruePeakDetector left, right;
+    float highest = 0.0f;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        highest = std::max ({ highest, left.process (audio.getSample (0, i)), right.process (audio.getSample (1, i)) });
+
+    return 20.0 * std::log10 (std::max (highest, 1.0e-10f));
+}
+
+juce::AudioBuffer<float> generate (int frames, const Generator& generator)
+{
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, generator (i, c));
+
+    return buffer;
+}
+} // namespace
+
+TEST (TruePeakLimiter, WindowFollowsTheSampleRate)
+{
+    const std::pair<double, int> cases[] = { { 48000.0, 240 }, { 44100.0, 221 }, { 96000.0, 480 }, { 1000.0, 8 } };
+
+    for (auto [rate, window] : cases)
+    {
+        TruePeakLimiter limiter;
+        limiter.prepare (rate, -1.1);
+        EXPECT_EQ (limiter.getWindow(), window) << rate;
+    }
+}
+
+TEST (TruePeakLimiter, HotMaterialStaysUnderTheCeiling)
+{
+    const double rate = 48000.0;
+    const double ceilingDb = -1.1;
+
+    struct Case
+    {
+        const char* name;
+        Generator generator;
+    };
+
+    const Case cases[] = {
+        { "clipped noise", [] (juce::int64 i, int c) { return juce::jlimit (-1.0f, 1.0f, 4.0f * noise (i, c)); } },
+        { "square wave", [] (juce::int64 i, int) { return (i / 37) % 2 == 0 ? 1.0f : -1.0f; } },
+        // A quarter-rate sine sampled 45 degrees off its peaks: its true peak lies 3 dB above
+        // the samples, which the sample peak alone would miss.
+        { "intersample peaks", [] (juce::int64 i, int) { return (float) std::sin (juce::MathConstants<double>::halfPi * (double) i + 0.25 * juce::MathConstants<double>::pi); } },
+        { "bursts over quiet tone", [=] (juce::int64 i, int c) { return (i / 4800) % 4 == 3 ? 2.0f * noise (i, c) : sine (i, 997.0, rate, 0.2); } },
+    };
+
+    for (const auto& test : cases)
+    {
+        const auto input = generate (48000 * 2, test.generator);
+        const auto output = limit (input, rate, ceilingDb);
+        const float ceiling = std::pow (10.0f, (float) ceilingDb / 20.0f);
+
+        EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), ceiling) << test.name;
+        EXPECT_LE (truePeakDb (output), -1.0) << test.name;
+
+        // libebur128 interpolates with a sharper filter and reads broadband material higher
+        // than our detector; how much higher, on this very input, is the meters' tolerance.
+        const double tolerance = std::max (0.0, referenceTruePeakDb (input, rate) - truePeakDb (input)) + 0.1;
+        EXPECT_LE (referenceTruePeakDb (output, rate), -1.0 + tolerance) << test.name;
+    }
+}
+
+TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayed)
+{
+    TruePeakLimiter limiter;
+    limiter.prepare (48000.0, -1.1);
+    const int delay = limiter.getWindow() - 1;
+
+    const auto input = [] (int i, int c) { return 0.3f * noise (i, c); };
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        float l = input (i, 0), r = input (i, 1);
+        limiter.process (l, r);
+
+        ASSERT_EQ (l, i < delay ? 0.0f : input (i - delay, 0)) << i;
+        ASSERT_EQ (r, i < delay ? 0.0f : input (i - delay, 1)) << i;
+    }
+
+    // The silence fed at the end brings out the last input frames.
+    for (int i = 5000; i < 5000 + delay; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        limiter.process (l, r);
+        ASSERT_EQ (l, input (i - delay, 0)) << i;
+    }
+}
+
+TEST (TruePeakLimiter, LonePeakIsBroughtExactlyToTheCeiling)
+{
+    // A peak that leaves the delay line gets exactly its own wanted gain: the limiter reduces
+    // as much as needed and no more, and recovers slowly afterwards.
+    auto input = generate (60000, [] (juce::int64 i, int) { return i == 10000 ? 1.5f : (i > 9000 ? 0.1f : 0.0f); });
+    const auto output = limit (input, 48000.0, -1.1);
+    const float ceiling = std::pow (10.0f, -1.1f / 20.0f);
+
+    EXPECT_NEAR (output.getSample (0, 10000), ceiling, 1.0e-5f);
+    EXPECT_LT (output.getSample (0, 10001), 0.1f * 0.9f);                 // still reduced just after
+    EXPECT_NEAR (output.getSample (0, 59999), 0.1f, 0.1f * 0.01f);        // back after seven time constants
+}
+
+TEST (TruePeakLimiter, CeilingAtMinus100GivesSilence)
+{
+    const auto output = limit (generate (4800, [] (juce::int64 i, int c) { return 0.5f * noise (i, c); }), 48000.0, -100.0);
+    EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+}
