@@ -14,9 +14,9 @@
 /** Sends the finished audio to the final WAV and the MP3 encoder; either may be absent.
 
     The WAV is written on the caller's thread. The MP3 encoder, by far the slowest part of the
-    finishing job, runs on a thread of its own fed through a few block slots, so that reading,
-    gain, limiting and the WAV all happen while LAME works; write() waits only when every slot
-    is taken. Every write is checked: once an output has failed, write() returns false.
+    finishing job, runs on a thread of its own fed through a queue of block slots, so that reading,
+    gain, limiting, the WAV and its measurement all happen while LAME works; write() waits only
+    when every slot is taken. Every write is checked: once an output has failed, write() returns false.
 
     The writer, the LAME handle and the MP3 stream stay the caller's and must outlive the sink.
 */
@@ -53,7 +53,9 @@ private:
         int numFrames = 0;
     };
 
-    static constexpr int numSlots = 4;
+    // Deep enough (8 MB) that the WAV is closed and measured while the encoder still has
+    // about half a second of work queued, so that none of that adds to the job's time.
+    static constexpr int numSlots = 32;
 
     void encoderLoop();
     void encode (const float* left, const float* right, int numFrames);

@@ -253,7 +253,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
     float* right = work.getWritePointer (1);
     bool written = true;
 
-    for (juce::int64 p = 0; p < length && written; p += chunkFrames)
+    for (juce::int64 p = 0; p < length; p += chunkFrames)
     {
         const int n = (int) std::min ((juce::int64) chunkFrames, length - p);
         reader->read (&work, 0, n, p, true, true);
@@ -277,6 +277,9 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
         }
 
         written = sink->write (left + skip, right + skip, n - skip);
+
+        if (! written)
+            break;
 
         if (onProgress)
             onProgress (((float) p * 0.7f) / (float) length + 0.3f);
