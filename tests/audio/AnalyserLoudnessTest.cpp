@@ -1,9 +1,11 @@
-#include "audio/Analyser.h"
+#include "audio/AnalyserFeed.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -315,4 +317,98 @@ TEST (Analyser, LoudnessRangeCadenceAndItsMinimumCounts)
     EXPECT_EQ (a->shortTermForLra.size(), 30);
     EXPECT_EQ (a->shortTermForLra.countAbove (loudnessFromPower (a->shortTermForLra.getTotalPower() / 30.0) - 20.0), 1);
     EXPECT_EQ (a->loudnessRange, 0.0f);
+}
+
+TEST (Analyser, AgreesWithLibebur128OnIntegratedLoudnessAndTruePeak)
+{
+    // The same generated programmes through the analyser (tick by tick, as the view drives it)
+    // and through libebur128, at both common rates.
+    struct Programme
+    {
+        const char* name;
+        double seconds;
+        std::function<void (double rate, long long n, std::mt19937& random, double* memory, float& l, float& r)> generate;
+    };
+
+    const auto sine = [] (double frequency, double rate, long long n, double phase = 0.0)
+    {
+        return std::sin (2.0 * 3.14159265358979323846 * frequency * (double) n / rate + phase);
+    };
+
+    const Programme programmes[] = {
+        { "reference tone", 10.0, [&] (double rate, long long n, std::mt19937&, double*, float& l, float& r)
+          {
+              l = r = (float) (decibelsToGain (-23.0) * sine (1000.0, rate, n));
+          } },
+        { "quiet-loud-quiet", 30.0, [&] (double rate, long long n, std::mt19937&, double*, float& l, float& r)
+          {
+              const double t = (double) n / rate;
+              const double gain = (t < 5.0 || t >= 25.0) ? decibelsToGain (-36.0) : decibelsToGain (-23.0);
+              l = r = (float) (gain * sine (1000.0, rate, n));
+          } },
+        { "noise and tones with pauses", 35.0, [&] (double rate, long long n, std::mt19937& random, double* memory, float& l, float& r)
+          {
+              // Noise low-passed (two one-pole stages) so that its true peak is a matter of
+              // the signal rather than of how each interpolator treats the top octave.
+              double& smooth1 = memory[0];
+              double& smooth2 = memory[1];
+              const double t = (double) n / rate;
+              const int passage = (int) (t / 5.0);
+              const double gain = passage % 4 == 3 ? 0.0 : decibelsToGain (-12.0 - 6.0 * (passage % 3));
+              std::uniform_real_distribution<double> noise (-1.0, 1.0);
+              smooth1 += 0.3 * (noise (random) - smooth1);
+              smooth2 += 0.3 * (smooth1 - smooth2);
+              l = (float) (gain * (2.0 * smooth2 + 0.4 * sine (220.0 * (1 + passage % 5), rate, n)));
+              r = (float) (gain * (-1.5 * smooth2 + 0.6 * sine (3520.0, rate, n, 0.3)));
+          } },
+        { "inter-sample peaks", 5.0, [&] (double rate, long long n, std::mt19937&, double*, float& l, float& r)
+          {
+              // A quarter-rate tone 45 degrees off its peaks: the samples stay 3 dB under it.
+              l = (float) (0.8 * sine (rate / 4.0, rate, n, 0.25 * 3.14159265358979323846));
+              r = (float) (0.3 * sine (997.0, rate, n));
+          } },
+    };
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        for (const auto& programme : programmes)
+        {
+            auto analyser = std::make_unique<Analyser>();
+            AnalyserFeed feed (*analyser, rate);
+            ebur128_state* reference = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+            ASSERT_NE (reference, nullptr);
+
+            std::mt19937 random (5);
+            double memory[2] = {};
+            std::vector<float> interleaved;
+
+            feed.seconds (programme.seconds, [&] (long long n, float& l, float& r)
+            {
+                programme.generate (rate, n, random, memory, l, r);
+                interleaved.push_back (l);
+                interleaved.push_back (r);
+
+                if (interleaved.size() >= 4096)
+                {
+                    ebur128_add_frames_float (reference, interleaved.data(), interleaved.size() / 2);
+                    interleaved.clear();
+                }
+            });
+
+            ebur128_add_frames_float (reference, interleaved.data(), interleaved.size() / 2);
+
+            double integrated = 0.0, peakLeft = 0.0, peakRight = 0.0;
+            ebur128_loudness_global (reference, &integrated);
+            ebur128_true_peak (reference, 0, &peakLeft);
+            ebur128_true_peak (reference, 1, &peakRight);
+            ebur128_destroy (&reference);
+
+            const double truePeak = 20.0 * std::log10 (std::max (peakLeft, peakRight));
+            // Same filters and gates: the integrated values agree closely. The two true-peak
+            // interpolators differ most near a quarter of the rate, where one reads about
+            // 0.1 dB under the peak and the other about 0.1 dB over it.
+            EXPECT_NEAR (analyser->integrated, integrated, 0.01) << programme.name << " at " << rate;
+            EXPECT_NEAR (analyser->truePeakMax, truePeak, 0.25) << programme.name << " at " << rate;
+        }
+    }
 }
