@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -392,14 +393,41 @@ void Analyser::updateSpectrum (double dt)
     const double ratio = std::pow (1000.0, 1.0 / 1022.0);
     constexpr float fullScale = 2048.0f;   // a unit sine through the 8192-point Hann window
 
+    // Band j is centred on 20 * 1000^(j / 511) Hz, in single precision: 20 Hz to 20 kHz.
+    static const auto bandCentres = []
+    {
+        std::array<float, numBands> centres {};
+
+        for (int j = 0; j < numBands; ++j)
+            centres[(size_t) j] = 20.0f * std::pow (1000.0f, (float) j / 511.0f);
+
+        return centres;
+    }();
+
     const auto decibels = [] (float v)
     {
         return std::max (-200.0f, 20.0f * std::log10 (std::max (v, 1.0e-9f)));
     };
 
+    // The narrow bands share their bins: each bin's level is taken once per update, in the
+    // order the bands ask for them (their bins only ever move up).
+    float binLevels[fftSize / 2];
+    int levelsKnown = 0;
+
+    const auto levelOf = [&] (int k)
+    {
+        while (levelsKnown <= k)
+        {
+            binLevels[levelsKnown] = decibels (magnitude[levelsKnown]);
+            ++levelsKnown;
+        }
+
+        return (double) binLevels[k];
+    };
+
     for (int j = 0; j < numBands; ++j)
     {
-        const float centre = 20.0f * std::pow (1000.0f, (float) j / 511.0f);
+        const float centre = bandCentres[(size_t) j];
         const double lo = centre / ratio;
         const double hi = centre * ratio;
         float mag = 0.0f;
@@ -411,10 +439,10 @@ void Analyser::updateSpectrum (double dt)
             const int i = std::clamp ((int) std::floor (x), 1, 4093);
             const double t = std::clamp (x - i, 0.0, 1.0);
 
-            const double p0 = decibels (magnitude[std::max (i - 1, 1)]);
-            const double p1 = decibels (magnitude[i]);
-            const double p2 = decibels (magnitude[i + 1]);
-            const double p3 = decibels (magnitude[i + 2]);
+            const double p0 = levelOf (std::max (i - 1, 1));
+            const double p1 = levelOf (i);
+            const double p2 = levelOf (i + 1);
+            const double p3 = levelOf (i + 2);
 
             double c = p1 + 0.5 * t * ((p2 - p0) + t * ((2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) + t * (3.0 * (p1 - p2) + p3 - p0)));
             // Catmull-Rom overshoots; the curve never stands above the two bins around it.
