@@ -21,8 +21,7 @@ Impl::Impl()
     setWantsKeyboardFocus (true);
     setSize (1600, 130);
 
-    // The source start (loopback capture, or the audio input as its fallback) comes in here,
-    // before the timer, with the intake.
+    startSource();
 
     startTimer (timerIntervalMs);
 }
@@ -31,7 +30,7 @@ Impl::~Impl()
 {
     stopTimer();
 
-    // Stopping the loopback capture thread comes first here, once the capture joins the view.
+    loopback.stop();
 
     if (deviceManagerInitialised)
         deviceManager.removeAudioCallback (this);
@@ -88,8 +87,7 @@ void Impl::pushAudioAtRate (const float* left, const float* right, int frames, d
     audioArrived = true;
     sourceError.clear();
 
-    // Goes through the view's block push (analyser and recorder) once the intake joins the view.
-    analyser.pushSamples (left, right, frames);
+    pushAudio (left, right, frames);
 }
 
 void Impl::tick (double seconds)

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "audio/Analyser.h"
+#include "audio/LoopbackCapture.h"
 #include "ui/View.h"
 #include "ui/WindowControl.h"
 
@@ -50,6 +51,24 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
+    //============================================================================== intake (ImplIntake.cpp)
+    /** The loopback capture's block callback, on the capture thread; user is the view. */
+    static void captureCallback (void* user, const float* left, const float* right, int frames);
+
+    /** Hands one stereo block to the analyser's FIFO (and, while recording, the recorder), on
+        whichever thread delivers audio. Never waits.
+    */
+    void pushAudio (const float* left, const float* right, int frames) noexcept;
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+
+    /** Stops whatever source runs and starts the one the settings choose; when the PC's output
+        cannot be captured, the default audio input is opened instead. Message thread.
+    */
+    void startSource();
+
     /** Shows a status message until the millisecond counter passes now + milliseconds. An empty
         text hides the current one at once.
     */
@@ -69,8 +88,12 @@ public:
     //==============================================================================
     Settings settings;
     Analyser analyser;
-    // recorder (Recorder) and loopback (LoopbackCapture) take their places here, in this order,
-    // when the recorder and the loopback capture join the view.
+    // recorder (Recorder) takes its place here when the recorder joins the view.
+    // After a fallback to the audio input the capture thread goes on retrying; while muted its
+    // blocks are dropped, so the analyser's FIFO and the recorder keep a single producer.
+    std::atomic<bool> captureMuted { false };
+    std::atomic<int> captureInPush { 0 };
+    LoopbackCapture loopback;
     juce::AudioDeviceManager deviceManager;
     bool deviceManagerInitialised = false;
     WindowControl* windowControl = nullptr;

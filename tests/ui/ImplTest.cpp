@@ -82,7 +82,6 @@ TEST_F (ImplTest, ConstructionTakesTheStoredThemeWithoutAFade)
     EXPECT_EQ (view.windowControl, nullptr);
     EXPECT_EQ (view.analyserRate, 48000.0);
     EXPECT_EQ (view.analyser.sampleRate, 48000.0);
-    EXPECT_FALSE (view.deviceManagerInitialised);
     EXPECT_FALSE (view.isBusy());
 }
 
