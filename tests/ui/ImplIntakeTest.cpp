@@ -186,8 +186,18 @@ TEST_F (ImplIntakePulse, PcOutputOpensNoInputAndTheAnalyserFollowsATone)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 6000));
     pumpMessagesFor (1000);
 
-    EXPECT_NEAR (view.analyser.peakL, toneLevelDb (0.5f), 0.1);
-    EXPECT_NEAR (view.analyser.peakR, toneLevelDb (0.5f), 0.1);
+    // A tick that finds no new block lets the peak fall by one step, so take the highest.
+    float peakL = -100.0f, peakR = -100.0f;
+    pumpMessagesUntil ([&]
+                       {
+                           peakL = std::max (peakL, view.analyser.peakL);
+                           peakR = std::max (peakR, view.analyser.peakR);
+                           return false;
+                       },
+                       300);
+
+    EXPECT_NEAR (peakL, toneLevelDb (0.5f), 0.1);
+    EXPECT_NEAR (peakR, toneLevelDb (0.5f), 0.1);
     // Both channels at 0.5 peak: mean squares 0.125 each; K-weighting adds 0.691 dB at 1 kHz.
     EXPECT_NEAR (view.analyser.momentary, -0.691 + 0.691 + 10.0 * std::log10 (0.25), 0.2);
     EXPECT_NEAR (view.analyser.correlation, 1.0, 0.01);

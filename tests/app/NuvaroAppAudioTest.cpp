@@ -1,0 +1,130 @@
+#include "app/NuvaroApp.h"
+#include "app/NuvaroAppWindow.h"
+#include "support/MessagePump.h"
+#include "support/PulseServer.h"
+#include "support/TempHome.h"
+#include "ui/Impl.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+/** A private X display (scripts/xvfb.sh) that DISPLAY points at while it lives. */
+class XvfbDisplay
+{
+public:
+    XvfbDisplay()
+    {
+        folder = juce::File ("/tmp").getNonexistentChildFile ("nuvaro-xvfb", "", false);
+        folder.createDirectory();
+        display = PulseServer::run ({ script(), "start", folder.getFullPathName() }, 20000).trim();
+
+        if (display.startsWith (":"))
+            setenv ("DISPLAY", display.toRawUTF8(), 1);
+        else
+            display = {};
+    }
+
+    ~XvfbDisplay()
+    {
+        PulseServer::run ({ script(), "stop", folder.getFullPathName() });
+        folder.deleteRecursively();
+    }
+
+    bool isRunning() const noexcept     { return display.isNotEmpty(); }
+
+private:
+    static juce::String script()
+    {
+        return juce::File (NUVARO_SOURCE_DIR).getChildFile ("scripts/xvfb.sh").getFullPathName();
+    }
+
+    juce::File folder;
+    juce::String display;
+};
+
+nuv::Impl* findView()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<NuvaroApp::Window*> (desktop.getComponent (i)))
+            return dynamic_cast<nuv::Impl*> (window->getView());
+
+    return nullptr;
+}
+
+} // namespace
+
+// The framework keeps its connection to the X server for the rest of the process, and the
+// server goes with the test: like every display test, this one runs in a process of its own
+// (as CTest runs each test).
+using NuvaroAppPulseDisplay = TempHomeTest;
+
+TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
+{
+    XvfbDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    // The single-instance channel lives in the runtime folder: keep it away from anything else.
+    const auto runtime = tempHome.getHome().getChildFile ("runtime");
+    runtime.createDirectory();
+    runtime.setExecutePermission (true);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+
+    // Run as the program itself does: among other things the framework then keeps the X
+    // server's complaints (about a missing window manager, say) from ending the process.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    NuvaroApp app;
+    app.initialise ({});
+
+    auto* view = findView();
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->sourceName, "Salida_de_prueba");
+    EXPECT_EQ (view->sourceError, "");
+    EXPECT_TRUE (view->isShowing());
+
+    const double rate = server.getDefaultSinkRate();
+    EXPECT_EQ (view->analyser.sampleRate, rate);
+
+    // Nothing plays yet: the meters sit at their floor.
+    pumpMessagesFor (500);
+    EXPECT_LT (view->analyser.peakL, -90.0f);
+
+    const auto tone = server.getFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.25, 3.0));
+    auto player = server.play (tone);
+    ASSERT_NE (player, nullptr);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL > -20.0f; }, 6000));
+    pumpMessagesFor (1000);
+
+    // A tick that finds no new block lets the peak fall by one step, so take the highest.
+    float peakL = -100.0f, peakR = -100.0f;
+    pumpMessagesUntil ([&]
+                       {
+                           peakL = std::max (peakL, view->analyser.peakL);
+                           peakR = std::max (peakR, view->analyser.peakR);
+                           return false;
+                       },
+                       300);
+
+    const float expected = 20.0f * std::log10 (0.25f);
+    EXPECT_NEAR (peakL, expected, 0.1);
+    EXPECT_NEAR (peakR, expected, 0.1);
+    EXPECT_NEAR (view->analyser.momentary, 10.0 * std::log10 (2.0 * 0.25 * 0.25 / 2.0), 0.2);
+    EXPECT_NEAR (view->analyser.dominantFreq, 1000.0f, 15.0f);
+
+    // After the tone the peak falls away again.
+    ASSERT_TRUE (player->waitForProcessToFinish (10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL < expected - 20.0f; }, 4000));
+
+    app.shutdown();
+    EXPECT_EQ (findView(), nullptr);
+    juce::JUCEApplicationBase::createInstance = nullptr;
+}
