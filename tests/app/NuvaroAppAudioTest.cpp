@@ -11,20 +11,18 @@
 namespace
 {
 
-/** A private X display (scripts/xvfb.sh) that DISPLAY points at while it lives. */
+/** A private X display (scripts/xvfb.sh) that DISPLAY points at, for the rest of the process.
+
+    The framework keeps its connection to the X server until it shuts down after the tests, so
+    the server has to outlive that: it is stopped when the process's statics go, after main.
+*/
 class XvfbDisplay
 {
 public:
-    XvfbDisplay()
+    static bool start()
     {
-        folder = juce::File ("/tmp").getNonexistentChildFile ("nuvaro-xvfb", "", false);
-        folder.createDirectory();
-        display = PulseServer::run ({ script(), "start", folder.getFullPathName() }, 20000).trim();
-
-        if (display.startsWith (":"))
-            setenv ("DISPLAY", display.toRawUTF8(), 1);
-        else
-            display = {};
+        static XvfbDisplay display;
+        return display.name.isNotEmpty();
     }
 
     ~XvfbDisplay()
@@ -33,16 +31,26 @@ public:
         folder.deleteRecursively();
     }
 
-    bool isRunning() const noexcept     { return display.isNotEmpty(); }
-
 private:
+    XvfbDisplay()
+    {
+        folder = juce::File ("/tmp").getNonexistentChildFile ("nuvaro-xvfb", "", false);
+        folder.createDirectory();
+        name = PulseServer::run ({ script(), "start", folder.getFullPathName() }, 20000).trim();
+
+        if (name.startsWith (":"))
+            setenv ("DISPLAY", name.toRawUTF8(), 1);
+        else
+            name = {};
+    }
+
     static juce::String script()
     {
         return juce::File (NUVARO_SOURCE_DIR).getChildFile ("scripts/xvfb.sh").getFullPathName();
     }
 
     juce::File folder;
-    juce::String display;
+    juce::String name;
 };
 
 nuv::Impl* findView()
@@ -58,15 +66,11 @@ nuv::Impl* findView()
 
 } // namespace
 
-// The framework keeps its connection to the X server for the rest of the process, and the
-// server goes with the test: like every display test, this one runs in a process of its own
-// (as CTest runs each test).
 using NuvaroAppPulseDisplay = TempHomeTest;
 
 TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
 {
-    XvfbDisplay display;
-    ASSERT_TRUE (display.isRunning());
+    ASSERT_TRUE (XvfbDisplay::start());
     PulseServer server;
     ASSERT_TRUE (server.isRunning());
 
