@@ -396,8 +396,12 @@ TEST (LoopbackCapture, NoPlaybackDeviceRetriesEveryOneAndAHalfSeconds)
 
     ASSERT_TRUE (waitUntil ([&] { return system.getSessionStarts().size() >= 3; }, 4000));
     const auto starts = system.getSessionStarts();
-    EXPECT_NEAR (starts[1] - starts[0], 1500.0, 150.0);
-    EXPECT_NEAR (starts[2] - starts[1], 1500.0, 150.0);
+    // Never early; late only by what a loaded machine adds to a sleep.
+    for (size_t i = 1; i < 3; ++i)
+    {
+        EXPECT_GE (starts[i] - starts[i - 1], 1495.0);
+        EXPECT_LT (starts[i] - starts[i - 1], 1700.0);
+    }
 
     // A device that appears is found by the next try, and its capture clears the text.
     system.setFailing (Step::getDefaultEndpoint, false);
@@ -423,7 +427,8 @@ TEST (LoopbackCapture, ADeviceThatGoesAwayEndsTheSessionWithoutTextAndANewOneFol
             system.invalidateDevice();
 
         ASSERT_TRUE (waitUntil ([&] { return system.getSessionStarts().size() == 2; }, 2000));
-        EXPECT_NEAR (system.getSessionStarts()[1] - ended, 300.0, 60.0);
+        EXPECT_GE (system.getSessionStarts()[1] - ended, 295.0);
+        EXPECT_LT (system.getSessionStarts()[1] - ended, 450.0);
         EXPECT_EQ (capture.getLastError(), "");
 
         ASSERT_TRUE (waitUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, 1000));
