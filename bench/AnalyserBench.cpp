@@ -176,41 +176,43 @@ BENCHMARK (Analyser_updateTick)->UseManualTime()->Unit (benchmark::kMicrosecond)
 
 //==============================================================================
 // The cost of one 100 ms loudness block after 24 hours of metering against the cost after one
-// minute, measured alternately on two analysers. Target: the same within noise (ratio ~1).
+// minute (and, to show that nothing grows once the lists have filled their bins, after one
+// hour), timed round by round on three analysers fed the same blocks. Target: the same within
+// noise.
 static void Analyser_loudnessBlockAfter24Hours (benchmark::State& state)
 {
     constexpr int blocksPerMinute = 600;
+    constexpr int blocksPerHour = 36000;
     constexpr int blocksPerDay = 864000;
     constexpr int blocksPerRound = 1200;  // two minutes, 120 loudness-range computations, per round
 
     auto minute = std::make_unique<Analyser>();
+    auto hour = std::make_unique<Analyser>();
     auto day = std::make_unique<Analyser>();
-    ProgrammeBlocks minuteProgramme, dayProgramme;
+    ProgrammeBlocks hourProgramme, dayProgramme;
 
-    for (int i = 0; i < blocksPerMinute; ++i)
-        minute->processLoudnessBlock (minuteProgramme.next());
+    for (int i = 0; i < blocksPerHour; ++i)
+        hour->processLoudnessBlock (hourProgramme.next());
 
     for (int i = 0; i < blocksPerDay; ++i)
         day->processLoudnessBlock (dayProgramme.next());
 
     std::vector<double> powers (blocksPerRound);
-    double afterMinute = 0.0, afterDay = 0.0;
-    bool dayFirst = true;
+    double elapsed[3] = {};
+    Analyser* const analysers[3] = { minute.get(), hour.get(), day.get() };
+    int first = 0;
 
-    std::vector<char> scratch ((size_t) 64 << 20);
-    const auto evictCaches = [&scratch]
+    const auto touchLists = [] (Analyser& a)
     {
-        for (size_t i = 0; i < scratch.size(); i += 64)
-            scratch[i] = (char) (scratch[i] + 1);
-        benchmark::ClobberMemory();
-    };
-
-    const auto timeRound = [&powers] (Analyser& analyser)
-    {
-        const auto start = Clock::now();
-        for (auto p : powers)
-            analyser.processLoudnessBlock (p);
-        return secondsSince (start);
+        int64_t sum = 0;
+        for (auto* list : { &a.gatedPowers, &a.shortTermForLra })
+        {
+            for (auto& bin : list->bins)
+                sum += bin.poolCount + bin.exactCount[0];
+            for (auto& node : list->tree)
+                sum += node.count;
+        }
+        benchmark::DoNotOptimize (sum);
     };
 
     for (auto _ : state)
@@ -221,39 +223,67 @@ static void Analyser_loudnessBlockAfter24Hours (benchmark::State& state)
         for (int i = 0; i < blocksPerMinute; ++i)
             minute->processLoudnessBlock (again.next());
 
-        // The same powers into both, so that only the history behind them differs; the order
-        // alternates so that neither always runs with the other's data evicted from the cache.
+        // Clearing went through all of the minute's lists; go through the others' too, so that
+        // all three are timed from the same state of the caches rather than the minute's
+        // lists warm and the others cold.
+        for (auto* a : { hour.get(), day.get() })
+            touchLists (*a);
+
+        // The same powers into all three, so that only the history behind them differs; the
+        // order rotates round by round.
         for (auto& p : powers)
             p = dayProgramme.next();
 
-        // Each round starts with the caches flushed, so that the minute's freshly cleared
-        // lists are not timed warm and the day's cold.
-        double dayTime, minuteTime;
+        double dayTime = 0.0;
 
-        if (dayFirst)
+        for (int k = 0; k < 3; ++k)
         {
-            evictCaches();
-            dayTime = timeRound (*day);
-            evictCaches();
-            minuteTime = timeRound (*minute);
-        }
-        else
-        {
-            evictCaches();
-            minuteTime = timeRound (*minute);
-            evictCaches();
-            dayTime = timeRound (*day);
+            const int which = (first + k) % 3;
+
+            const auto start = Clock::now();
+            for (auto p : powers)
+                analysers[which]->processLoudnessBlock (p);
+            const double time = secondsSince (start);
+
+            elapsed[which] += time;
+            if (which == 2)
+                dayTime = time;
         }
 
-        dayFirst = ! dayFirst;
-        afterDay += dayTime;
-        afterMinute += minuteTime;
+        first = (first + 1) % 3;
         state.SetIterationTime (dayTime);
     }
 
+    // For scale: one pass of the plain whole-list integrated computation over a day of 400 ms
+    // powers, which is what every block would cost after 24 hours without the histograms.
+    std::vector<double> dayOfPowers ((size_t) blocksPerDay);
+    ProgrammeBlocks plain;
+    for (auto& p : dayOfPowers)
+        p = plain.next() + 1.0e-6;
+
+    const auto plainStart = Clock::now();
+    double sum = 0.0;
+    for (auto p : dayOfPowers)
+        sum += p;
+    const double threshold = loudnessFromPower (sum / (double) dayOfPowers.size()) - 10.0;
+    double gatedSum = 0.0;
+    int gatedCount = 0;
+    for (auto p : dayOfPowers)
+    {
+        if (loudnessFromPower (p) > threshold)
+        {
+            gatedSum += p;
+            ++gatedCount;
+        }
+    }
+    benchmark::DoNotOptimize (loudnessFromPower (gatedSum / gatedCount));
+    state.counters["whole_list_ns_per_block_after_24h"] = secondsSince (plainStart) * 1.0e9;
+
     const double blocks = (double) state.iterations() * blocksPerRound;
-    state.counters["ns_per_block_after_24h"] = afterDay * 1.0e9 / blocks;
-    state.counters["ns_per_block_after_1min"] = afterMinute * 1.0e9 / blocks;
-    state.counters["ratio_24h_vs_1min"] = afterDay / afterMinute;
+    state.counters["ns_per_block_after_1min"] = elapsed[0] * 1.0e9 / blocks;
+    state.counters["ns_per_block_after_1h"] = elapsed[1] * 1.0e9 / blocks;
+    state.counters["ns_per_block_after_24h"] = elapsed[2] * 1.0e9 / blocks;
+    state.counters["ratio_24h_vs_1min"] = elapsed[2] / elapsed[0];
+    state.counters["ratio_24h_vs_1h"] = elapsed[2] / elapsed[1];
 }
 BENCHMARK (Analyser_loudnessBlockAfter24Hours)->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (250);
