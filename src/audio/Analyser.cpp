@@ -350,10 +350,14 @@ void Analyser::processLoudnessBlock (double power)
     if (numBlocks < 30)
         return;
 
-    const auto s = (float) loudnessFromPower (sumOfLast (blockPowers, 30) / 30.0);
+    // Gated as computed, then listed in single precision.
+    const double s = loudnessFromPower (sumOfLast (blockPowers, 30) / 30.0);
 
-    if (s > -70.0f)
-        shortTermForLra.add ((double) s, powerOfLoudness (s));
+    if (s > -70.0)
+    {
+        const auto listed = (float) s;
+        shortTermForLra.add ((double) listed, powerOfLoudness (listed));
+    }
 
     ++lraCounter;
 

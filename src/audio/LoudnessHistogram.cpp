@@ -4,16 +4,6 @@
 #include <cmath>
 
 //==============================================================================
-int64_t LoudnessHistogram::Bin::count() const noexcept
-{
-    int64_t sum = poolCount;
-
-    for (auto c : exactCount)
-        sum += c;
-
-    return sum;
-}
-
 void LoudnessHistogram::Bin::addToPool (int bin, double loudness, double power, uint32_t count) noexcept
 {
     if (poolCount == 0)

@@ -80,7 +80,6 @@ struct LoudnessHistogram
         double poolLowest = 0.0, poolHighest = 0.0;
         uint32_t poolSubCounts[subBins] {};
 
-        int64_t count() const noexcept;
         Portion above (int bin, double threshold) const noexcept;
         double valueAtRank (int bin, int64_t rank) const noexcept;
         void addToPool (int bin, double loudness, double power, uint32_t count) noexcept;

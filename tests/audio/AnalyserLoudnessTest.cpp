@@ -89,12 +89,12 @@ struct WholeListLoudness
         if (blockPowers.size() < 30)
             return;
 
-        const auto s = (float) loudnessFromPower (sumOfLast (30) / 30.0);
+        const double s = loudnessFromPower (sumOfLast (30) / 30.0);
 
-        if (s > -70.0f)
+        if (s > -70.0)
         {
-            shortTermForLra.push_back (s);
-            shortTermPowers.push_back (std::pow (10.0, ((double) s + 0.691) / 10.0));
+            shortTermForLra.push_back ((float) s);
+            shortTermPowers.push_back (std::pow (10.0, ((double) shortTermForLra.back() + 0.691) / 10.0));
             shortTermSum += shortTermPowers.back();
         }
 
