@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -167,6 +171,60 @@ TEST (Analyser, FifoOverflowKeepsTheFirstFrames)
     EXPECT_EQ (a->fifoR[(size_t) start1 + 5], 5.0f);
     EXPECT_EQ (a->fifoL[(size_t) start2], (float) size1);
     EXPECT_EQ (a->fifoR[(size_t) (start2 + size2 - 1)], (float) (capacity - 2));
+}
+
+TEST (Analyser, PushNeverWaitsForTheLockAndDeliversEveryFrameInOrder)
+{
+    auto a = std::make_unique<Analyser>();
+    std::vector<float> block (480, 0.25f);
+
+    {
+        // The view may hold the lock for a whole paint; the audio side must get through anyway.
+        const juce::ScopedLock sl (a->lock);
+        auto pushed = std::async (std::launch::async, [&] { a->pushSamples (block.data(), block.data(), 480); });
+        ASSERT_EQ (pushed.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    }
+
+    a->update (1.0 / 60.0);
+
+    // A producer thread writes a ramp while the message thread updates: the last 8192 frames
+    // must reach the mono ring whole and in order.
+    constexpr int total = 1 << 21;
+    std::atomic<bool> done { false };
+
+    std::thread producer ([&]
+    {
+        std::vector<float> ramp (441);
+        int next = 0;
+
+        while (next < total)
+        {
+            const int n = std::min ((int) ramp.size(), total - next);
+
+            if (a->fifo->getFreeSpace() < n)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            for (int i = 0; i < n; ++i)
+                ramp[(size_t) i] = (float) (next + i);
+
+            a->pushSamples (ramp.data(), ramp.data(), n);
+            next += n;
+        }
+
+        done = true;
+    });
+
+    while (! done)
+        a->update (1.0 / 60.0);
+
+    producer.join();
+    a->update (1.0 / 60.0);
+
+    for (int i = 0; i < Analyser::fftSize; ++i)
+        ASSERT_EQ (a->monoRing[(size_t) ((a->monoIndex + i) % Analyser::fftSize)], (float) (total - Analyser::fftSize + i)) << i;
 }
 
 TEST (Analyser, NoteNames)
