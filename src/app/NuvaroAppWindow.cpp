@@ -195,7 +195,11 @@ void NuvaroApp::Window::saveStateAndQuit()
 {
     storeCurrentBounds();
     saveWindowState();
-    juce::JUCEApplicationBase::quit();
+
+    // Without an application object (a window made on its own) there is no message loop of ours
+    // to end.
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::JUCEApplicationBase::quit();
 }
 
 void NuvaroApp::Window::onQuitWarningClosed (int result)

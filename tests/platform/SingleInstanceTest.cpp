@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 #include "support/MessagePump.h"
+#include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 
 #include <cstdlib>
@@ -13,30 +14,6 @@
 
 namespace
 {
-    class ScopedVariable
-    {
-    public:
-        ScopedVariable (const char* n, const juce::String& value) : name (n)
-        {
-            if (const char* old = std::getenv (n))
-                previous = std::string (old);
-
-            ::setenv (n, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        const char* name;
-        std::optional<std::string> previous;
-    };
-
     bool setMode (const juce::File& f, mode_t mode)
     {
         return ::chmod (f.getFullPathName().toRawUTF8(), mode) == 0;
