@@ -1,0 +1,234 @@
+#include "app/Settings.h"
+#include "app/WindowState.h"
+#include "app/XvfbServer.h"
+#include "support/ScopedVariable.h"
+#include "support/TempHome.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+    using Rect = juce::Rectangle<int>;
+
+    juce::File applicationFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("nuvaro");
+    }
+
+    juce::StringArray windowsNamed (const juce::String& name)
+    {
+        return juce::StringArray::fromLines (runCommand ({ "xdotool", "search", "--name", name }).trim());
+    }
+
+    int valueAfter (const juce::String& text, const juce::String& label)
+    {
+        return text.fromFirstOccurrenceOf (label, false, false).trim().getIntValue();
+    }
+
+    Rect geometry (const juce::String& window)
+    {
+        const auto info = runCommand ({ "xwininfo", "-id", window });
+        return { valueAfter (info, "Absolute upper-left X:"), valueAfter (info, "Absolute upper-left Y:"),
+                 valueAfter (info, "Width:"), valueAfter (info, "Height:") };
+    }
+
+    juce::String mapState (const juce::String& window)
+    {
+        return runCommand ({ "xwininfo", "-id", window }).fromFirstOccurrenceOf ("Map State:", false, false)
+                                                          .upToFirstOccurrenceOf ("\n", false, false).trim();
+    }
+
+    juce::String property (const juce::String& window, const juce::String& name)
+    {
+        return runCommand ({ "xprop", "-id", window, name });
+    }
+
+    bool waitFor (const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return done();
+
+            juce::Thread::sleep (50);
+        }
+
+        return true;
+    }
+}
+
+class AppDisplayTest : public TempHomeTest
+{
+protected:
+    AppDisplayTest()
+        : server (true),
+          runtimeFolder (makePrivateFolder()),
+          runtime ("XDG_RUNTIME_DIR", runtimeFolder.getFullPathName()),
+          display ("DISPLAY", server.getDisplay())
+    {
+    }
+
+    ~AppDisplayTest() override
+    {
+        for (auto& p : processes)
+            if (p->isRunning())
+                p->kill();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning()) << "no X display could be started";
+        ASSERT_TRUE (applicationFile().existsAsFile());
+    }
+
+    juce::File makePrivateFolder()
+    {
+        const auto folder = scratch().getChildFile ("runtime");
+        folder.createDirectory();
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        return folder;
+    }
+
+    juce::ChildProcess& launch (const juce::StringArray& arguments = {})
+    {
+        processes.push_back (std::make_unique<juce::ChildProcess>());
+        juce::StringArray command { applicationFile().getFullPathName() };
+        command.addArray (arguments);
+        EXPECT_TRUE (processes.back()->start (command, 0));
+        return *processes.back();
+    }
+
+    // The application's only window, once it has appeared.
+    juce::String waitForWindow()
+    {
+        juce::StringArray found;
+        waitFor ([&] { found = windowsNamed ("VARO"); return found.size() > 0; }, 30000);
+        return found.isEmpty() ? juce::String() : found[0];
+    }
+
+    // Closes through the window manager (Alt+F4 on the focused window), as a person would.
+    bool closeAndWait (juce::ChildProcess& process, const juce::String& window)
+    {
+        for (int attempt = 0; attempt < 3 && process.isRunning(); ++attempt)
+        {
+            runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "alt+F4" }, 10);
+
+            if (process.waitForProcessToFinish (15000))
+                return process.getExitCode() == 0;
+        }
+
+        return ! process.isRunning() && process.getExitCode() == 0;
+    }
+
+    static WindowState storedState()
+    {
+        WindowState state;
+        state.load();
+        return state;
+    }
+
+    XvfbServer server;
+    juce::File runtimeFolder;
+    ScopedVariable runtime, display;
+    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+};
+
+TEST_F (AppDisplayTest, OpensInTheStoredModeAtItsGeometryAndStoresItAtClose)
+{
+    struct Mode
+    {
+        const char* name;
+        const char* file;
+        Rect geometry;
+        bool titleBar;
+    };
+
+    const Mode modes[] = {
+        { "strip", "{}", { 20, 20, 1700, 130 }, false },
+        { "docked", "{\"docked\": true}", { 0, 0, 1920, 130 }, false },
+        { "big", "{\"isBig\": true}", { 260, 90, 1400, 860 }, true },
+    };
+
+    const auto events = scratch().getChildFile ("events.txt");
+
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.name);
+        getDataFolder();
+        ASSERT_TRUE (WindowState::getFile().replaceWithText (mode.file));
+
+        // Every window that appears on the screen, from before the start on.
+        juce::ChildProcess watcher;
+        ASSERT_TRUE (watcher.start (juce::StringArray { "sh", "-c", "exec stdbuf -o0 xev -root -event substructure > "
+                                                                        + events.getFullPathName().quoted ('\'') }, 0));
+        juce::Thread::sleep (300);
+
+        auto& app = launch();
+        const auto window = waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty());
+
+        EXPECT_TRUE (waitFor ([&] { return geometry (window) == mode.geometry; }, 10000))
+            << geometry (window).toString();
+        EXPECT_TRUE (property (window, "_NET_WM_STATE").contains ("_NET_WM_STATE_ABOVE"));
+
+        const auto frame = property (window, "_NET_FRAME_EXTENTS");
+        EXPECT_EQ (! frame.contains ("0, 0, 0, 0"), mode.titleBar) << frame;
+
+        // Shown once, in its mode: no other window came up and went before it.
+        juce::Thread::sleep (300);
+        watcher.kill();
+        watcher.waitForProcessToFinish (5000);
+        const auto log = events.loadFileAsString();
+        EXPECT_EQ (juce::StringArray::fromLines (log).indexOf ("UnmapNotify", true), -1);
+        EXPECT_EQ (log.length() - log.replace ("MapNotify event", "").length(), juce::String ("MapNotify event").length())
+            << log;
+
+        ASSERT_TRUE (closeAndWait (app, window));
+
+        const auto stored = storedState();
+        EXPECT_EQ (stored.isBig, mode.titleBar);
+        EXPECT_EQ (stored.docked, juce::String (mode.name) == "docked");
+        EXPECT_TRUE (stored.pinned);
+        EXPECT_EQ (stored.stripBounds, juce::String (mode.name) == "strip" ? mode.geometry : Rect());
+        EXPECT_EQ (stored.bigBounds, mode.titleBar ? mode.geometry : Rect());
+    }
+}
+
+TEST_F (AppDisplayTest, ASecondStartRaisesTheRunningWindowAndEnds)
+{
+    auto& first = launch();
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
+
+    runCommand ({ "xdotool", "windowminimize", window });
+    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsUnMapped"; }, 10000));
+
+    auto& second = launch();
+    ASSERT_TRUE (second.waitForProcessToFinish (30000));
+    EXPECT_EQ (second.getExitCode(), 0u);
+
+    EXPECT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
+    EXPECT_TRUE (waitFor ([&] { return runCommand ({ "xdotool", "getactivewindow" }).trim() == window; }, 10000));
+    EXPECT_EQ (windowsNamed ("VARO").size(), 1);
+    EXPECT_TRUE (first.isRunning());
+
+    ASSERT_TRUE (closeAndWait (first, window));
+}
+
+TEST_F (AppDisplayTest, ClosingStoresTheMovedStripAndQuits)
+{
+    auto& app = launch();
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, 10000));
+    EXPECT_FALSE (WindowState::getFile().exists());
+
+    runCommand ({ "xdotool", "windowmove", "--sync", window, "300", "400" });
+    ASSERT_TRUE (waitFor ([&] { return geometry (window).getPosition() == juce::Point<int> (300, 400); }, 10000));
+
+    ASSERT_TRUE (closeAndWait (app, window));
+    EXPECT_EQ (storedState().stripBounds, Rect (300, 400, 1700, 130));
+}
