@@ -25,13 +25,14 @@ void NuvaroApp::Window::paint (juce::Graphics& g)
 
 void NuvaroApp::Window::timerCallback()
 {
+    // The placement is only right once the frame's size is known. The move that the frame causes
+    // may be reported a little after the frame itself, so watch for a moment longer: by then new
+    // bounds take the frame into account.
     const auto* peer = getPeer();
     const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
     const bool frameKnown = frame && (frame->getTopAndBottom() != 0 || frame->getLeftAndRight() != 0);
 
-    // The move that the frame causes may be reported a little after the frame itself, so watch
-    // for a moment longer once it is known; by then new bounds take the frame into account.
-    if (pendingPlacement.has_value() && frameKnown && getBounds() != *pendingPlacement)
+    if (pendingPlacement.has_value() && frameKnown && isShowing() && getBounds() != *pendingPlacement)
     {
         const auto wanted = *pendingPlacement;
         pendingPlacement.reset();
@@ -42,7 +43,7 @@ void NuvaroApp::Window::timerCallback()
 
     ++placementChecks;
 
-    if (! pendingPlacement.has_value() || placementChecks > 100 || (frameKnown && placementChecks > 25))
+    if (! pendingPlacement.has_value() || placementChecks > 150 || (frameKnown && isShowing() && placementChecks > 50))
     {
         pendingPlacement.reset();
         stopTimer();

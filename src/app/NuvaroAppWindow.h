@@ -67,7 +67,6 @@ private:
     // With a native title bar the bounds are the client area's, but until the window manager has
     // told the frame's size the first placement puts the frame, not the client, at the position;
     // left alone, each start would move the big view down by the title bar's height.
-    // So the window is placed again once the frame is known (given up after about 2 s).
     std::optional<juce::Rectangle<int>> pendingPlacement;
     int placementChecks = 0;
 

@@ -159,11 +159,16 @@ TEST_F (AppDisplayTest, OpensInTheStoredModeAtItsGeometryAndStoresItAtClose)
         getDataFolder();
         ASSERT_TRUE (WindowState::getFile().replaceWithText (mode.file));
 
-        // Every window that appears on the screen, from before the start on.
+        // Every window that appears on the screen, from before the start on. A root property set
+        // until the watcher reports it shows that it is listening.
         juce::ChildProcess watcher;
-        ASSERT_TRUE (watcher.start (juce::StringArray { "sh", "-c", "exec stdbuf -o0 xev -root -event substructure > "
+        ASSERT_TRUE (watcher.start (juce::StringArray { "sh", "-c", "exec stdbuf -o0 xev -root -event substructure -event property > "
                                                                         + events.getFullPathName().quoted ('\'') }, 0));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitFor ([&]
+        {
+            runCommand ({ "xprop", "-root", "-f", "NUVARO_TEST_READY", "8s", "-set", "NUVARO_TEST_READY", "1" });
+            return events.loadFileAsString().contains ("NUVARO_TEST_READY");
+        }, 20000));
 
         auto& app = launch();
         const auto window = waitForWindow();

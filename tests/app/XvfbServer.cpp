@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -30,7 +31,7 @@ juce::String runCommand (const juce::StringArray& arguments, int timeoutSeconds)
 
 XvfbServer::XvfbServer (bool withWindowManager, const juce::String& size)
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nuvaro-xvfb-", "", false);
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nuvaro-xvfb-" + juce::String ((int) ::getpid()) + "-", "", false);
     folder.createDirectory();
 
     // Two tries: on a loaded machine the server or the window manager can be slow to come up.
@@ -50,6 +51,29 @@ XvfbServer::XvfbServer (bool withWindowManager, const juce::String& size)
 
             if (::pclose (pipe) == 0 && last.startsWithChar (':'))
                 display = last;
+        }
+
+        // The window manager names the work area late in its start; a window mapped before that
+        // might be placed by other rules.
+        if (display.isNotEmpty() && withWindowManager)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+            for (;;)
+            {
+                const auto root = runCommand ({ "env", "DISPLAY=" + display, "xprop", "-root", "_NET_WORKAREA" });
+
+                if (root.contains ("_NET_WORKAREA(CARDINAL)"))
+                    break;
+
+                if (juce::Time::getMillisecondCounter() > end)
+                {
+                    display.clear();
+                    break;
+                }
+
+                juce::Thread::sleep (50);
+            }
         }
 
         if (display.isEmpty())

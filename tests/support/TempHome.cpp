@@ -1,11 +1,15 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 TempHome::TempHome()
 {
+    // The process id keeps tests that run in parallel (one process each) out of each other's
+    // folders: the framework's "non-existent" name is only the next free number, and two
+    // processes asking at once get the same one.
     home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("nuvaro-home-", "", false);
+               .getNonexistentChildFile ("nuvaro-home-" + juce::String ((int) ::getpid()) + "-", "", false);
     home.createDirectory();
     home.getChildFile ("scratch").createDirectory();
     home.getChildFile ("Documents").createDirectory();

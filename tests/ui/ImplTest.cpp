@@ -217,3 +217,21 @@ TEST_F (ImplTest, PaintsItsBackgroundHeadless)
     const auto image = view.createComponentSnapshot (view.getLocalBounds());
     EXPECT_EQ (image.getPixelAt (100, 20), juce::Colour (nuv::Impl::defaultBackground));
 }
+
+TEST_F (ImplTest, CallbacksThatOutliveTheViewFindItGone)
+{
+    // Menu, chooser and finishing callbacks hold the view this way and do nothing once it is gone.
+    auto view = std::make_unique<nuv::Impl>();
+    juce::WeakReference<nuv::Impl> weak (view.get());
+    juce::Component::SafePointer<nuv::Impl> safe (view.get());
+    int reached = 0;
+
+    juce::MessageManager::callAsync ([weak, &reached] { if (weak != nullptr) ++reached; });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return reached == 1; }, 5000));
+
+    juce::MessageManager::callAsync ([weak, safe, &reached] { if (weak != nullptr || safe != nullptr) ++reached; });
+    view.reset();
+    pumpMessagesFor (100);
+    EXPECT_EQ (reached, 1);
+    EXPECT_EQ (weak.get(), nullptr);
+}
