@@ -205,13 +205,15 @@ static void Analyser_loudnessBlockAfter24Hours (benchmark::State& state)
     const auto touchLists = [] (Analyser& a)
     {
         int64_t sum = 0;
-        for (auto* list : { &a.gatedPowers, &a.shortTermForLra })
+        const auto touch = [&sum] (const auto& list)
         {
-            for (auto& bin : list->bins)
+            for (auto& bin : list.bins)
                 sum += bin.poolCount + bin.exactCount[0];
-            for (auto& node : list->tree)
+            for (auto& node : list.tree)
                 sum += node.count;
-        }
+        };
+        touch (a.gatedPowers);
+        touch (a.shortTermForLra);
         benchmark::DoNotOptimize (sum);
     };
 

@@ -120,8 +120,8 @@ struct Analyser
     // Every 400 ms power above the absolute gate and every 3 s loudness above it, since the
     // last reset. Held as fine histograms rather than lists, so that a meter left open all
     // day costs the same per block, and the same memory, as one opened a minute ago.
-    LoudnessHistogram gatedPowers;
-    LoudnessHistogram shortTermForLra;
+    GatedPowerHistogram gatedPowers;
+    LoudnessRangeHistogram shortTermForLra;
 
     float maxAbsL = 0.0f, maxAbsR = 0.0f;
     double sumSqL = 0.0, sumSqR = 0.0;

@@ -4,7 +4,8 @@
 #include <cmath>
 
 //==============================================================================
-void LoudnessHistogram::Bin::addToPool (int bin, double loudness, double power, uint32_t count) noexcept
+template <int E, int S>
+void LoudnessHistogram<E, S>::Bin::addToPool (int bin, double loudness, double power, uint32_t count) noexcept
 {
     if (poolCount == 0)
     {
@@ -22,7 +23,8 @@ void LoudnessHistogram::Bin::addToPool (int bin, double loudness, double power, 
     poolSubCounts[subBinOf (bin, loudness)] += count;
 }
 
-void LoudnessHistogram::Bin::getSubBinSpan (int bin, int sub, double& low, double& high) const noexcept
+template <int E, int S>
+void LoudnessHistogram<E, S>::Bin::getSubBinSpan (int bin, int sub, double& low, double& high) const noexcept
 {
     const double edge = lowestLoudness + (double) bin * binWidth;
     low = std::max (poolLowest, edge + binWidth * sub / subBins);
@@ -30,7 +32,8 @@ void LoudnessHistogram::Bin::getSubBinSpan (int bin, int sub, double& low, doubl
     high = std::max (low, high);
 }
 
-LoudnessHistogram::Portion LoudnessHistogram::Bin::above (int bin, double threshold) const noexcept
+template <int E, int S>
+typename LoudnessHistogram<E, S>::Portion LoudnessHistogram<E, S>::Bin::above (int bin, double threshold) const noexcept
 {
     Portion result;
 
@@ -77,7 +80,8 @@ LoudnessHistogram::Portion LoudnessHistogram::Bin::above (int bin, double thresh
     return result;
 }
 
-int64_t LoudnessHistogram::Bin::poolValuesBelow (int bin, double loudness) const noexcept
+template <int E, int S>
+int64_t LoudnessHistogram<E, S>::Bin::poolValuesBelow (int bin, double loudness) const noexcept
 {
     if (poolCount == 0 || loudness <= poolLowest)
         return 0;
@@ -109,7 +113,8 @@ int64_t LoudnessHistogram::Bin::poolValuesBelow (int bin, double loudness) const
     return std::min (below, poolCount);
 }
 
-double LoudnessHistogram::Bin::poolValue (int bin, int64_t index) const noexcept
+template <int E, int S>
+double LoudnessHistogram<E, S>::Bin::poolValue (int bin, int64_t index) const noexcept
 {
     for (int k = 0; k < subBins; ++k)
     {
@@ -128,7 +133,8 @@ double LoudnessHistogram::Bin::poolValue (int bin, int64_t index) const noexcept
     return poolHighest;
 }
 
-double LoudnessHistogram::Bin::valueAtRank (int bin, int64_t rank) const noexcept
+template <int E, int S>
+double LoudnessHistogram<E, S>::Bin::valueAtRank (int bin, int64_t rank) const noexcept
 {
     // Exact values in ascending order, with the pooled values that fall between them.
     int order[exactPerBin];
@@ -165,13 +171,15 @@ double LoudnessHistogram::Bin::valueAtRank (int bin, int64_t rank) const noexcep
 }
 
 //==============================================================================
-LoudnessHistogram::LoudnessHistogram()
+template <int E, int S>
+LoudnessHistogram<E, S>::LoudnessHistogram()
     : bins ((size_t) numBins),
       tree ((size_t) numBins + 1)
 {
 }
 
-void LoudnessHistogram::clear() noexcept
+template <int E, int S>
+void LoudnessHistogram<E, S>::clear() noexcept
 {
     std::fill (bins.begin(), bins.end(), Bin {});
     std::fill (tree.begin(), tree.end(), Node {});
@@ -179,13 +187,15 @@ void LoudnessHistogram::clear() noexcept
     totalPower = 0.0;
 }
 
-int LoudnessHistogram::subBinOf (int bin, double loudness) noexcept
+template <int E, int S>
+int LoudnessHistogram<E, S>::subBinOf (int bin, double loudness) noexcept
 {
     const double position = ((loudness - lowestLoudness) / binWidth - (double) bin) * subBins;
     return (int) std::clamp (std::floor (position), 0.0, (double) (subBins - 1));
 }
 
-int LoudnessHistogram::binOf (double loudness) noexcept
+template <int E, int S>
+int LoudnessHistogram<E, S>::binOf (double loudness) noexcept
 {
     // Monotonic in the loudness, so a value in a lower bin than a threshold's is never
     // above it, and one in a higher bin always is.
@@ -193,7 +203,8 @@ int LoudnessHistogram::binOf (double loudness) noexcept
     return (int) std::clamp (position, 0.0, (double) (numBins - 1));
 }
 
-void LoudnessHistogram::add (double loudness, double power) noexcept
+template <int E, int S>
+void LoudnessHistogram<E, S>::add (double loudness, double power) noexcept
 {
     const int index = binOf (loudness);
     auto& bin = bins[(size_t) index];
@@ -241,7 +252,8 @@ void LoudnessHistogram::add (double loudness, double power) noexcept
     totalPower += power;
 }
 
-LoudnessHistogram::Portion LoudnessHistogram::sumBelow (int bin) const noexcept
+template <int E, int S>
+typename LoudnessHistogram<E, S>::Portion LoudnessHistogram<E, S>::sumBelow (int bin) const noexcept
 {
     Portion sum;
 
@@ -254,7 +266,8 @@ LoudnessHistogram::Portion LoudnessHistogram::sumBelow (int bin) const noexcept
     return sum;
 }
 
-LoudnessHistogram::Portion LoudnessHistogram::sumAbove (double threshold) const noexcept
+template <int E, int S>
+typename LoudnessHistogram<E, S>::Portion LoudnessHistogram<E, S>::sumAbove (double threshold) const noexcept
 {
     if (numValues == 0)
         return {};
@@ -275,12 +288,14 @@ LoudnessHistogram::Portion LoudnessHistogram::sumAbove (double threshold) const 
     return result;
 }
 
-int64_t LoudnessHistogram::countAbove (double threshold) const noexcept
+template <int E, int S>
+int64_t LoudnessHistogram<E, S>::countAbove (double threshold) const noexcept
 {
     return (int64_t) std::llround (sumAbove (threshold).count);
 }
 
-double LoudnessHistogram::valueAtRank (int64_t rank) const noexcept
+template <int E, int S>
+double LoudnessHistogram<E, S>::valueAtRank (int64_t rank) const noexcept
 {
     if (numValues == 0)
         return lowestLoudness;
@@ -308,3 +323,9 @@ double LoudnessHistogram::valueAtRank (int64_t rank) const noexcept
 
     return bins[(size_t) position].valueAtRank (position, rank);
 }
+
+// The integrated value only sums powers above a gate; the loudness range also reads values
+// at ranks, where one value misplaced across the relative gate can move a sparse percentile,
+// so it keeps more values exactly.
+template struct LoudnessHistogram<3, 8>;
+template struct LoudnessHistogram<16, 16>;

@@ -14,24 +14,25 @@
     power sums, so that "everything above a threshold" and "the value at a rank" take a few
     dozen steps however long the meter has run.
 
-    Inside a bin, up to three distinct values are held exactly with their counts and powers:
-    a steady passage gives long runs of identical values, and those must fall on the right
-    side of a gate that happens to land on them. Other values share the bin's pool, which
-    keeps their count, power sum and span, and their counts in eight sub-bins of 0.0005 LU;
-    within a sub-bin they are taken as spread evenly. So a decision against a threshold is
-    exact everywhere except among the pooled values within 0.0005 LU of it, and a value at
-    a rank is off by less than that much when its rank is right.
+    Inside a bin, up to ExactPerBin distinct values are held exactly with their counts and
+    powers: a steady passage gives long runs of identical values, and those must fall on the
+    right side of a gate that happens to land on them. Other values share the bin's pool,
+    which keeps their count, power sum and span, and their counts in SubBins sub-bins; within
+    a sub-bin they are taken as spread evenly. So a decision against a threshold is exact
+    everywhere except among the pooled values of the sub-bin that holds it, and a value at a
+    rank is off by less than a sub-bin when its rank is right.
 
     The sum of all powers is kept in arrival order, so the mean that the relative gates are
     taken from is exactly the one a plain list would give.
 */
+template <int ExactPerBin, int SubBins>
 struct LoudnessHistogram
 {
     static constexpr double lowestLoudness = -70.0;
     static constexpr double binWidth = 0.004;
     static constexpr int numBins = 22500;   // -70 .. +20 LUFS
-    static constexpr int exactPerBin = 3;
-    static constexpr int subBins = 8;
+    static constexpr int exactPerBin = ExactPerBin;
+    static constexpr int subBins = SubBins;
 
     LoudnessHistogram();
 
@@ -106,3 +107,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessHistogram)
 };
+
+/** For the integrated loudness: sums above a gate. */
+using GatedPowerHistogram = LoudnessHistogram<3, 8>;
+
+/** For the loudness range: sums above a gate and values at ranks. */
+using LoudnessRangeHistogram = LoudnessHistogram<16, 16>;

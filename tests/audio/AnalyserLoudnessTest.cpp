@@ -31,7 +31,6 @@ struct WholeListLoudness
 
     void reset()
     {
-        rangeWithOneMore = rangeWithOneFewer = 0.0f;
         blockPowers.clear();
         gatedPowers.clear();
         gatedLoudness.clear();
@@ -109,42 +108,15 @@ struct WholeListLoudness
 
             if (aboveGate.size() > 10)
             {
-                loudnessRange = rangeOf (0, threshold);
-                // The readings the whole list would give with one value at the relative gate
-                // counted on the other side: one more value (the loudest under the gate) or
-                // one fewer (the quietest above it).
-                rangeWithOneMore = rangeOf (+1, threshold);
-                rangeWithOneFewer = aboveGate.size() > 11 ? rangeOf (-1, threshold) : loudnessRange;
-            }
-            else
-            {
-                rangeWithOneMore = rangeWithOneFewer = loudnessRange;
+                loudnessRange = rangeOfValuesAboveGate();
             }
         }
     }
 
-    float rangeWithOneMore = 0.0f, rangeWithOneFewer = 0.0f;
-
-    /** The range over the values above the gate, with `shift` values added at the bottom
-        (the loudest under the gate) or taken from it.
-    */
-    float rangeOf (int shift, double threshold)
+    /** The range over the values above the gate, as the whole list gives it. */
+    float rangeOfValuesAboveGate()
     {
         std::vector<float> list = aboveGate;
-
-        if (shift > 0)
-        {
-            float loudestUnder = -1000.0f;
-            for (auto v : shortTermForLra)
-                if (! (v > threshold))
-                    loudestUnder = std::max (loudestUnder, v);
-            if (loudestUnder > -1000.0f)
-                list.push_back (loudestUnder);
-        }
-        else if (shift < 0)
-        {
-            list.erase (std::min_element (list.begin(), list.end()));
-        }
 
         // The two entries that a full ascending sort would put at these indices.
         const auto n = list.size();
@@ -199,16 +171,13 @@ struct RandomProgramme
 TEST (Analyser, BoundedGatingMatchesTheWholeListOverHours)
 {
     // Three hours of 100 ms blocks with a reset after the first hour and a half. Integrated
-    // must read within 0.01 LU of the whole list on every block. So must the loudness range,
-    // except where the whole list's own value jumps by more than that when a single value at
-    // the relative gate changes side (its lower percentile then sits in a sparse stretch of
-    // the distribution); there it must lie within 0.01 LU of one of those whole-list readings.
+    // and loudness range must read within 0.01 LU of the whole list on every block.
     constexpr int blocks = 3 * 36000;
     auto analyser = std::make_unique<Analyser>();
     WholeListLoudness reference;
     RandomProgramme programme (2024);
     double worstIntegrated = 0.0, worstRange = 0.0;
-    int rangeComputations = 0, rangeOutsidePlainTolerance = 0;
+    int rangeComputations = 0;
     float previousRange = 0.0f;
 
     for (int b = 0; b < blocks; ++b)
@@ -232,15 +201,7 @@ TEST (Analyser, BoundedGatingMatchesTheWholeListOverHours)
         const double rangeError = std::abs (range - reference.loudnessRange);
         worstRange = std::max (worstRange, rangeError);
 
-        if (rangeError > 0.01)
-        {
-            ++rangeOutsidePlainTolerance;
-            const double nearest = std::min (std::abs (range - reference.rangeWithOneMore),
-                                              std::abs (range - reference.rangeWithOneFewer));
-            ASSERT_LE (nearest, 0.01) << "block " << b << ": " << range << " vs " << reference.loudnessRange
-                                      << " (one more " << reference.rangeWithOneMore << ", one fewer "
-                                      << reference.rangeWithOneFewer << ")";
-        }
+        ASSERT_LE (rangeError, 0.01) << "block " << b << ": " << range << " vs " << reference.loudnessRange;
 
         if (reference.loudnessRange != previousRange)
             ++rangeComputations;
@@ -249,9 +210,8 @@ TEST (Analyser, BoundedGatingMatchesTheWholeListOverHours)
 
     EXPECT_EQ (analyser->lraCounter, reference.lraCounter);
     EXPECT_GT (rangeComputations, 1000);   // the range kept moving: the comparison meant something
-    EXPECT_LT (rangeOutsidePlainTolerance, blocks / 100);
     std::cout << "over " << blocks << " blocks: integrated within " << worstIntegrated << " LU; loudness range within "
-              << worstRange << " LU, more than 0.01 LU off on " << rangeOutsidePlainTolerance << " blocks\n";
+              << worstRange << " LU\n";
 }
 
 TEST (Analyser, GatesCompareStrictly)
@@ -271,7 +231,7 @@ TEST (Analyser, GatesCompareStrictly)
 
     // Identical values on the relative gate: a steady programme at L and another exactly
     // 10 LU below the mean, which must not count.
-    LoudnessHistogram h;
+    LoudnessRangeHistogram h;
     const double loud = -20.0, quiet = -35.0;
     h.add (loud, 1.0);
     h.add (loud, 1.0);
