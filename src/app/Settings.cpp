@@ -1,9 +1,8 @@
 #include "app/Settings.h"
 
+#include "app/JsonNumbers.h"
 #include "platform/UserFolders.h"
 
-#include <cmath>
-#include <limits>
 
 namespace
 {
@@ -12,22 +11,6 @@ namespace
     juce::File baseOr (const juce::File& folder)
     {
         return folder != juce::File() ? folder : UserFolders::getHome();
-    }
-
-    // The var conversion of a number outside the int range is undefined (or wraps around); a file
-    // saying "theme": 1e300 must still give a defined result, which the caller then clamps.
-    int toInt (const juce::var& value)
-    {
-        constexpr auto lowest = (double) std::numeric_limits<int>::min();
-        constexpr auto highest = (double) std::numeric_limits<int>::max();
-
-        if (value.isDouble() || value.isInt64())
-        {
-            const auto d = static_cast<double> (value);
-            return std::isnan (d) ? 0 : static_cast<int> (juce::jlimit (lowest, highest, d));
-        }
-
-        return static_cast<int> (value);
     }
 }
 
@@ -59,8 +42,8 @@ void Settings::load()
             assign (object->getProperty (id));
     };
 
-    read ("theme",        [this] (const juce::var& v) { theme = toInt (v); });
-    read ("source",       [this] (const juce::var& v) { source = toInt (v); });
+    read ("theme",        [this] (const juce::var& v) { theme = jsonToInt (v); });
+    read ("source",       [this] (const juce::var& v) { source = jsonToInt (v); });
     read ("normalize",    [this] (const juce::var& v) { normalize = static_cast<bool> (v); });
     read ("onlyUp",       [this] (const juce::var& v) { onlyUp = static_cast<bool> (v); });
     read ("target",       [this] (const juce::var& v) { target = static_cast<double> (v); });

@@ -1,27 +1,7 @@
 #include "app/WindowState.h"
 
+#include "app/JsonNumbers.h"
 #include "app/Settings.h"
-
-#include <cmath>
-#include <limits>
-
-namespace
-{
-    // Same care as for the settings: a number beyond the int range has no defined int value.
-    int toInt (const juce::var& value)
-    {
-        constexpr auto lowest = (double) std::numeric_limits<int>::min();
-        constexpr auto highest = (double) std::numeric_limits<int>::max();
-
-        if (value.isDouble() || value.isInt64())
-        {
-            const auto d = static_cast<double> (value);
-            return std::isnan (d) ? 0 : static_cast<int> (juce::jlimit (lowest, highest, d));
-        }
-
-        return static_cast<int> (value);
-    }
-}
 
 WindowState::Mode WindowState::getMode() const noexcept
 {
@@ -107,8 +87,8 @@ juce::Rectangle<int> WindowState::rectangleFromVar (const juce::var& object, con
     if (array == nullptr || array->size() != 4)
         return {};
 
-    return { toInt (array->getReference (0)), toInt (array->getReference (1)),
-             toInt (array->getReference (2)), toInt (array->getReference (3)) };
+    return { jsonToInt (array->getReference (0)), jsonToInt (array->getReference (1)),
+             jsonToInt (array->getReference (2)), jsonToInt (array->getReference (3)) };
 }
 
 juce::var WindowState::rectangleToVar (juce::Rectangle<int> r)
