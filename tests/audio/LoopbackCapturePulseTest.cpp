@@ -83,19 +83,6 @@ ToneMeasure measureTone (const std::vector<float>& samples, size_t from, double 
     return m;
 }
 
-juce::String findModuleIndex (const juce::String& name)
-{
-    for (const auto& line : juce::StringArray::fromLines (PulseServer::run ({ "pactl", "list", "short", "modules" })))
-    {
-        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
-
-        if (fields.size() >= 2 && fields[1] == name)
-            return fields[0];
-    }
-
-    return {};
-}
-
 } // namespace
 
 TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
@@ -148,7 +135,7 @@ TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultR
     ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
     ASSERT_EQ (capture.getDeviceName(), "Salida_de_prueba");
 
-    const auto module = findModuleIndex ("module-null-sink");
+    const auto module = PulseServer::findModuleIndex ("module-null-sink");
     ASSERT_TRUE (module.isNotEmpty());
     PulseServer::run ({ "pactl", "unload-module", module });
 

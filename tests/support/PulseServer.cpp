@@ -96,3 +96,16 @@ double PulseServer::getDefaultSinkRate() const
 
     return 0.0;
 }
+
+juce::String PulseServer::findModuleIndex (const juce::String& name)
+{
+    for (const auto& line : juce::StringArray::fromLines (run ({ "pactl", "list", "short", "modules" })))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+
+        if (fields.size() >= 2 && fields[1] == name)
+            return fields[0];
+    }
+
+    return {};
+}

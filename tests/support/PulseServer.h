@@ -28,6 +28,9 @@ public:
     static bool writeTone (const juce::File& file, double sampleRate, double peak, double seconds,
                            double frequency = 1000.0);
 
+    /** The index of a loaded module, by its name, or empty. */
+    static juce::String findModuleIndex (const juce::String& name);
+
     /** The default sink's sample rate, as the server reports it. */
     double getDefaultSinkRate() const;
 

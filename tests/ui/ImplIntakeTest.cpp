@@ -61,19 +61,6 @@ void chooseSource (int source)
     ASSERT_TRUE (stored.save());
 }
 
-juce::String findModuleIndex (const juce::String& name)
-{
-    for (const auto& line : juce::StringArray::fromLines (PulseServer::run ({ "pactl", "list", "short", "modules" })))
-    {
-        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
-
-        if (fields.size() >= 2 && fields[1] == name)
-            return fields[0];
-    }
-
-    return {};
-}
-
 float toneLevelDb (float peak)
 {
     return 20.0f * std::log10 (peak);
@@ -211,8 +198,8 @@ TEST_F (ImplIntakePulse, WithoutAnOutputTheInputDeliversAloneUntilTheNextSourceS
     ASSERT_TRUE (server.isRunning());
 
     // No sink at all, and a silent default source for the audio input to open.
-    PulseServer::run ({ "pactl", "unload-module", findModuleIndex ("module-always-sink") });
-    PulseServer::run ({ "pactl", "unload-module", findModuleIndex ("module-null-sink") });
+    PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-always-sink") });
+    PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-null-sink") });
     PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
     PulseServer::run ({ "pactl", "set-default-source", "entrada" });
 
