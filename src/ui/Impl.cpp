@@ -1,5 +1,7 @@
 #include "ui/Impl.h"
 
+#include "ui/FinishThread.h"
+
 namespace nuv
 {
 
@@ -35,9 +37,14 @@ Impl::~Impl()
     if (deviceManagerInitialised)
         deviceManager.removeAudioCallback (this);
 
-    // A recording still running is stopped here (its raw file left as written) once the recorder
-    // joins the view. A running finishing job is then waited for until it ends: it never checks
-    // for a stop request, and killing it mid-write would leave broken final files.
+    // A recording still running keeps its raw file as written, without finishing.
+    if (recorder.recording.load())
+        recorder.stop();
+
+    // A running finishing job is waited for until it ends: it never checks for a stop request,
+    // and killing it mid-write would leave broken final files.
+    if (finishThread != nullptr)
+        finishThread->waitForThreadToExit (-1);
 
     folderChooser.reset();
 }
@@ -57,14 +64,7 @@ void Impl::setWindowControl (WindowControl* control)
 
 bool Impl::isBusy() const
 {
-    // The recorder's recording flag joins this once the recorder is part of the view.
-    return finishing;
-}
-
-void Impl::finishBeforeQuit()
-{
-    // Waiting for a running finishing job, or finishing a running recording on this thread,
-    // arrives with the recorder and the finishing job; until then nothing can be in progress.
+    return recorder.recording.load() || finishing;
 }
 
 juce::Colour Impl::getBackgroundColour() const
@@ -124,11 +124,6 @@ void Impl::setTheme (int index)
     currentTheme = theme;
     themeFade = 1.0f;
     repaint();
-}
-
-void Impl::setRecording (bool)
-{
-    // Calls the record toggle when the state differs, once the recorder joins the view.
 }
 
 //==============================================================================

@@ -3,12 +3,16 @@
 #include "app/Settings.h"
 #include "audio/Analyser.h"
 #include "audio/LoopbackCapture.h"
+#include "recording/FinishOptions.h"
+#include "recording/FinishResult.h"
+#include "recording/Recorder.h"
 #include "ui/View.h"
 #include "ui/WindowControl.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <vector>
 
 namespace nuv
 {
@@ -81,6 +85,30 @@ public:
 
     bool isStatusShowing() const noexcept;
 
+    //============================================================================== recording (ImplRecording.cpp)
+    struct FinishThread;
+
+    /** Starts a recording, or stops it and starts its finishing job; ignored while a finishing
+        job runs.
+    */
+    void toggleRecording();
+
+    /** Notes the current recording position as a marker; nothing when no recording runs. */
+    void addMarker();
+
+    /** What the finishing job is told, from the settings as they are now: at least one format. */
+    FinishOptions makeFinishOptions() const;
+
+    /** The finishing job's reports, on its thread: each posts its apply call to the message
+        thread, where it runs only if the view still exists.
+    */
+    static void onFinishProgress (juce::WeakReference<Impl> view, float progress);
+    static void onFinishDone (juce::WeakReference<Impl> view, FinishResult result);
+
+    void applyFinishProgress (float progress);
+    void applyFinishResult (const FinishResult& result);
+
+    //==============================================================================
     static constexpr double tickSeconds = 1.0 / 60.0;
     static constexpr int timerIntervalMs = 16;
     static constexpr juce::uint32 defaultBackground = 0xff0d0b1a;
@@ -88,7 +116,7 @@ public:
     //==============================================================================
     Settings settings;
     Analyser analyser;
-    // recorder (Recorder) takes its place here when the recorder joins the view.
+    Recorder recorder;
     // After a fallback to the audio input the capture thread goes on retrying; while muted its
     // blocks are dropped, so the analyser's FIFO and the recorder keep a single producer.
     std::atomic<bool> captureMuted { false };
@@ -109,8 +137,8 @@ public:
     bool audioArrived = false;
     bool finishing = false;
     float finishProgress = 0.0f;
-    // lastResult (FinishResult) and finishThread (std::unique_ptr<FinishThread>) take their
-    // places here, in this order, when the finishing job joins the view.
+    FinishResult lastResult;
+    std::unique_ptr<FinishThread> finishThread;
     juce::String toastText;
     bool toastIsError = false;
     juce::uint32 toastExpiry = 0;

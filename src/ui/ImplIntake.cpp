@@ -38,8 +38,7 @@ void Impl::captureCallback (void* user, const float* left, const float* right, i
 void Impl::pushAudio (const float* left, const float* right, int frames) noexcept
 {
     analyser.pushSamples (left, right, frames);
-
-    // The recorder's push joins here, after the analyser's, with the recorder.
+    recorder.push (left, right, frames);
 }
 
 void Impl::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

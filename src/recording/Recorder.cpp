@@ -1,0 +1,103 @@
+#include "recording/Recorder.h"
+
+Recorder::Recorder()
+{
+    thread.startThread();
+}
+
+Recorder::~Recorder()
+{
+    stop();
+
+    // With the writer gone the thread has no client left and ends at once.
+    thread.stopThread (4000);
+}
+
+juce::String Recorder::makeFileName (juce::Time startTime)
+{
+    return "NUVARO_" + startTime.formatted ("%Y-%m-%d_%H-%M-%S") + "_original.wav";
+}
+
+bool Recorder::start (const juce::File& folder, double rate, juce::String& error)
+{
+    stop();
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+    {
+        error = "No se pudo crear la carpeta de grabaciones";
+        return false;
+    }
+
+    sampleRate = rate;
+
+    // Two starts within one second would otherwise share a name.
+    file = folder.getChildFile (makeFileName (juce::Time::getCurrentTime())).getNonexistentSibling();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, (size_t) streamBufferBytes);
+
+    if (stream->failedToOpen())
+    {
+        error = "No se pudo escribir en " + folder.getFullPathName();
+        return false;
+    }
+
+    // 32 bits from the WAV writer are IEEE float samples.
+    std::unique_ptr<juce::AudioFormatWriter> wavWriter (
+        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2, 32, juce::StringPairArray(), 0));
+
+    if (wavWriter == nullptr)
+    {
+        error = "No se pudo crear el WAV";
+        return false;
+    }
+
+    stream.release();   // the WAV writer owns it now
+
+    {
+        auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), thread, fifoFrames);
+        const juce::ScopedLock sl (writerLock);
+        writer = std::move (threaded);
+    }
+
+    {
+        const juce::ScopedLock sl (markersLock);
+        markerSeconds.clear();
+    }
+
+    // A push that sees the flag finds a zeroed count and the new writer.
+    samplesWritten.store (0);
+    recording.store (true);
+    return true;
+}
+
+void Recorder::push (const float* left, const float* right, int numFrames) noexcept
+{
+    if (! recording.load())
+        return;
+
+    const juce::ScopedTryLock sl (writerLock);
+
+    if (! sl.isLocked() || writer == nullptr)
+        return;
+
+    const float* channels[] = { left, right };
+
+    // The threaded writer takes the whole block or nothing, so the count follows the file.
+    if (writer->write (channels, numFrames))
+        samplesWritten.fetch_add (numFrames);
+}
+
+juce::File Recorder::stop()
+{
+    if (! recording.exchange (false))
+        return {};
+
+    {
+        // Deleting the threaded writer writes what is left in its FIFO and completes the header;
+        // a push in flight either finished its block before this or finds the writer gone.
+        const juce::ScopedLock sl (writerLock);
+        writer.reset();
+    }
+
+    return file;
+}
