@@ -50,13 +50,6 @@ Impl::~Impl()
 }
 
 //==============================================================================
-void Impl::paint (juce::Graphics& g)
-{
-    // The panels are painted by their own parts; until then the view shows its background.
-    g.fillAll (getBackgroundColour());
-}
-
-//==============================================================================
 void Impl::setWindowControl (WindowControl* control)
 {
     windowControl = control;
@@ -69,8 +62,7 @@ bool Impl::isBusy() const
 
 juce::Colour Impl::getBackgroundColour() const
 {
-    // The theme table gives the cross-faded background once the themes join the view.
-    return juce::Colour (defaultBackground);
+    return getThemeColours().c0;
 }
 
 void Impl::pushAudioAtRate (const float* left, const float* right, int frames, double sampleRate)

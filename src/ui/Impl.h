@@ -6,6 +6,8 @@
 #include "recording/FinishOptions.h"
 #include "recording/FinishResult.h"
 #include "recording/Recorder.h"
+#include "ui/Layout.h"
+#include "ui/Theme.h"
 #include "ui/View.h"
 #include "ui/WindowControl.h"
 
@@ -109,6 +111,40 @@ public:
     void applyFinishResult (const FinishResult& result);
 
     //==============================================================================
+    //============================================================================== input (ImplInput.cpp)
+    /** The panels for the view's current size; never cached. */
+    Layout computeLayout() const noexcept;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Shows the last saved file in the file manager while its success message lasts; false
+        when there is none to show.
+    */
+    bool revealSavedFile();
+
+    /** The context menu at the mouse position (ImplMenu.cpp). */
+    void showMainMenu();
+
+    //============================================================================== themes (ImplThemes.cpp)
+    /** The colours of this frame: the current theme, or the cross-fade towards it. */
+    Theme getThemeColours() const;
+
+    /** Starts a cross-fade from the current theme to the given one and stores the choice. */
+    void switchTheme (int index);
+
+    /** The menu of theme swatches, at the mouse position; answers asynchronously. */
+    void showThemeMenu();
+    void handleThemeMenuResult (int result);
+
+    //============================================================================== painting (ImplPaint*.cpp)
+    void paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+    void paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+    void paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+
     static constexpr double tickSeconds = 1.0 / 60.0;
     static constexpr int timerIntervalMs = 16;
     static constexpr juce::uint32 defaultBackground = 0xff0d0b1a;

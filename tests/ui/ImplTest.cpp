@@ -215,7 +215,7 @@ TEST_F (ImplTest, PaintsItsBackgroundHeadless)
     nuv::Impl view;
     view.setSize (200, 40);
     const auto image = view.createComponentSnapshot (view.getLocalBounds());
-    EXPECT_EQ (image.getPixelAt (100, 20), juce::Colour (nuv::Impl::defaultBackground));
+    EXPECT_EQ (image.getPixelAt (80, 3), juce::Colour (nuv::Impl::defaultBackground));
 }
 
 TEST_F (ImplTest, CallbacksThatOutliveTheViewFindItGone)

@@ -1,0 +1,165 @@
+#include "ui/Impl.h"
+
+#include <cwctype>
+
+namespace nuv
+{
+
+Layout Impl::computeLayout() const noexcept
+{
+    return Layout::compute ((float) getWidth(), (float) getHeight());
+}
+
+namespace
+{
+
+int findSmallButton (const Layout& layout, juce::Point<float> p) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+        if (Layout::contains (Layout::getSmallButton (layout.rec, i), p))
+            return i;
+
+    return -1;
+}
+
+} // namespace
+
+bool Impl::revealSavedFile()
+{
+    // The success rows of the REC panel last as long as the newest status message.
+    if (! lastResult.ok || ! isBeforeExpiry (toastExpiry))
+        return false;
+
+    const juce::File mp3 (lastResult.mp3File);
+    const auto& path = lastResult.mp3File.isNotEmpty() && mp3.existsAsFile() ? lastResult.mp3File : lastResult.wavFile;
+
+    // A result without any path has nothing to show; the click is still the panel's.
+    if (juce::File::isAbsolutePath (path))
+        juce::File (path).revealToUser();
+
+    return true;
+}
+
+void Impl::mouseMove (const juce::MouseEvent& e)
+{
+    const auto layout = computeLayout();
+    const auto p = e.position;
+    const auto over = Layout::contains (Layout::getRecButton (layout.rec, Layout::isBigLook ((float) getHeight())), p);
+    const auto button = findSmallButton (layout, p);
+
+    if (over != recHover || button != hoveredButton)
+    {
+        recHover = over;
+        hoveredButton = button;
+        repaint();
+    }
+
+    setMouseCursor (over || button >= 0 ? juce::MouseCursor::PointingHandCursor
+                                        : juce::MouseCursor::NormalCursor);
+}
+
+void Impl::mouseExit (const juce::MouseEvent&)
+{
+    recHover = false;
+    hoveredButton = -1;
+    repaint();
+}
+
+void Impl::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = false;
+
+    if (e.mods.isRightButtonDown())
+    {
+        showMainMenu();
+        return;
+    }
+
+    const auto layout = computeLayout();
+    const auto p = e.position;
+    const auto bigLook = Layout::isBigLook ((float) getHeight());
+
+    if (Layout::contains (Layout::getRecButton (layout.rec, bigLook), p))
+    {
+        toggleRecording();
+        return;
+    }
+
+    switch (findSmallButton (layout, p))
+    {
+        case 0:
+            showThemeMenu();
+            return;
+
+        case 1:
+            if (windowControl != nullptr)
+                windowControl->setBig (! bigLook);
+
+            return;
+
+        case 2:
+            showMainMenu();
+            return;
+
+        default:
+            break;
+    }
+
+    if (Layout::contains (layout.rec, p) && revealSavedFile())
+        return;
+
+    if (Layout::contains (bigLook ? layout.loudnessPanel : layout.loudnessStrip, p))
+    {
+        const juce::ScopedLock sl (analyser.lock);
+        analyser.reset();
+        showStatus ("Loudness reiniciado", false, 1500);
+        return;
+    }
+
+    auto* top = getTopLevelComponent();
+    dragger.startDraggingComponent (top, e.getEventRelativeTo (top));
+    dragging = true;
+}
+
+void Impl::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    // The docked strip stays where the window put it.
+    if (windowControl != nullptr && windowControl->isDocked())
+        return;
+
+    auto* top = getTopLevelComponent();
+    dragger.dragComponent (top, e.getEventRelativeTo (top), nullptr);
+}
+
+bool Impl::keyPressed (const juce::KeyPress& key)
+{
+    switch (std::towupper ((std::wint_t) key.getTextCharacter()))
+    {
+        case 'R':
+            toggleRecording();
+            return true;
+
+        case 'M':
+            addMarker();
+            return true;
+
+        case 'T':
+            switchTheme ((currentTheme + 1) % numThemes);
+            return true;
+
+        case 'F':
+            if (windowControl == nullptr)
+                return false;
+
+            windowControl->setBig (! Layout::isBigLook ((float) getHeight()));
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+} // namespace nuv

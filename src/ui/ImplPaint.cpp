@@ -1,0 +1,368 @@
+#include "ui/Impl.h"
+
+#include "ui/TextLine.h"
+
+#include <cmath>
+
+namespace nuv
+{
+
+namespace
+{
+
+constexpr auto pi = juce::MathConstants<float>::pi;
+
+juce::PathStrokeType mitredStroke (float thickness)
+{
+    return juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+}
+
+/** -6 LUFS at the top of the history, -36 at the bottom. */
+float historyY (juce::Rectangle<float> h, float lufs)
+{
+    return h.getY() + h.getHeight() * juce::jlimit (0.0f, 1.0f, (-6.0f - lufs) / 30.0f);
+}
+
+void drawLoudnessHistory (juce::Graphics& g, juce::Rectangle<float> h, const std::vector<float>& values, juce::Colour colour)
+{
+    const auto n = (int) values.size();
+
+    if (n < 2)
+        return;
+
+    const auto m = juce::jmin (n, Analyser::maxHistoryLength);
+    juce::Path path;
+    bool penDown = false;
+    bool hasLine = false;
+
+    for (int i = 0; i < m; ++i)
+    {
+        const auto v = values[(size_t) (n - m + i)];
+
+        // A gap in the programme (silence under -70) breaks the line rather than bridging it.
+        if (v < -70.0f)
+        {
+            penDown = false;
+            continue;
+        }
+
+        const auto x = h.getX() + (float) i * h.getWidth() / 899.0f;
+        const auto y = historyY (h, v);
+
+        if (penDown)
+        {
+            path.lineTo (x, y);
+            hasLine = true;
+        }
+        else
+        {
+            path.startNewSubPath (x, y);
+            penDown = true;
+        }
+    }
+
+    if (! hasLine)
+        return;
+
+    g.setColour (colour);
+    g.strokePath (path, mitredStroke (1.5f));
+}
+
+} // namespace
+
+void Impl::paint (juce::Graphics& g)
+{
+    const auto t = getThemeColours();
+    g.fillAll (t.c0);
+
+    const auto layout = computeLayout();
+    const auto viewWidth = (float) getWidth();
+    const auto viewHeight = (float) getHeight();
+    const auto big = Layout::isBigLook (viewHeight);
+
+    const bool recording = recorder.recording.load();
+
+    const auto drawVerticalDivider = [&g, &t] (float x, float top, float bottom)
+    {
+        g.setColour (t.c1);
+        g.fillRect (juce::Rectangle<float> (x, top + 10.0f, 1.0f, bottom - top - 20.0f));
+    };
+
+    const auto drawHorizontalDivider = [&g, &t, viewWidth] (float y)
+    {
+        g.setColour (t.c1);
+        g.fillRect (juce::Rectangle<float> (10.0f, y, viewWidth - 20.0f, 1.0f));
+    };
+
+    const auto& rc = layout.rec;
+    paintRecPanel (g, t, rc);
+    drawVerticalDivider (rc.getRight(), rc.getY(), rc.getBottom());
+
+    //============================================================================== scope
+    if (layout.showScope)
+    {
+        const auto& s = layout.scope;
+        const auto cx = s.getX() + s.getWidth() / 2.0f;
+        const auto cy = s.getY() + s.getHeight() / 2.0f + (big ? 6.0f : 0.0f);
+        const auto r = 0.4f * juce::jmin (s.getWidth(), s.getHeight());
+
+        g.setColour (t.c1);
+        juce::Path diamond;
+        diamond.startNewSubPath (cx, cy - r);
+        diamond.lineTo (cx + r, cy);
+        diamond.lineTo (cx, cy + r);
+        diamond.lineTo (cx - r, cy);
+        diamond.closeSubPath();
+        g.strokePath (diamond, mitredStroke (1.0f));
+        g.drawLine (cx - r / 2.0f, cy - r / 2.0f, cx + r / 2.0f, cy + r / 2.0f);
+        g.drawLine (cx + r / 2.0f, cy - r / 2.0f, cx - r / 2.0f, cy + r / 2.0f);
+
+        {
+            const juce::ScopedLock sl (analyser.lock);
+
+            g.setColour (t.c3);
+
+            for (int i = 0; i < Analyser::scopeSize; i += 2)
+            {
+                const auto l = analyser.scopeL[(size_t) i];
+                const auto q = analyser.scopeR[(size_t) i];
+                const auto x = cx + r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (q - l));
+                const auto y = cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q));
+
+                // A fixed scatter of opacities gives the cloud some depth without any state.
+                g.setOpacity (0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
+                g.fillRect (juce::Rectangle<float> (x, y, 1.6f, 1.6f));
+            }
+
+            g.setOpacity (1.0f);
+
+            const auto corr = analyser.correlation;
+
+            if (big)
+            {
+                drawTextLine (g, juce::String::fromUTF8 (u8"ESTÉREO"), { s.getX() + 10.0f, s.getY() + 6.0f, 120.0f, 14.0f },
+                              makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
+
+                const auto value = corr >= 0.0f ? "+" + formatFixed (corr, 2) : formatFixed (corr, 2);
+                drawTextLine (g, value, { s.getRight() - 70.0f, s.getY() + 6.0f, 60.0f, 14.0f },
+                              makeMonoFont (10.0f, false), t.c2, juce::Justification::centredRight);
+            }
+
+            g.setColour (t.c1);
+            g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f, s.getBottom() - 8.0f, s.getWidth() - 28.0f, 2.0f));
+
+            g.setColour (corr < 0.0f ? t.c5 : t.c3);
+            g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f + (s.getWidth() - 28.0f) * (0.5f * corr + 0.5f) - 2.0f,
+                                                s.getBottom() - 11.0f, 4.0f, 7.0f));
+        }
+
+        drawVerticalDivider (s.getRight(), s.getY(), s.getBottom());
+    }
+
+    //============================================================================== loudness
+    if (! big)
+    {
+        paintLevelStrip (g, t, layout.loudnessStrip);
+        drawVerticalDivider (layout.loudnessStrip.getRight(), 0.0f, viewHeight);
+    }
+    else
+    {
+        const auto& p = layout.loudnessPanel;
+
+        drawTextLine (g, "LOUDNESS  (clic = reiniciar)", { p.getX() + 12.0f, p.getY() + 6.0f, 260.0f, 14.0f },
+                      makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
+        drawTextLine (g, formatLoudness (analyser.shortTerm), { p.getX() + 12.0f, p.getY() + 22.0f, 170.0f, 52.0f },
+                      makeMonoFont (44.0f, true), t.c3, juce::Justification::centredLeft);
+        drawTextLine (g, "LUFS corto", { p.getX() + 12.0f, p.getY() + 72.0f, 170.0f, 14.0f },
+                      makeMonoFont (10.0f, false), t.c2, juce::Justification::centredLeft);
+
+        const juce::String labels[] = { "MOMENT.", "INTEGRADO", "TRUE PEAK", "LRA" };
+        const juce::String values[] = { formatLoudness (analyser.momentary),
+                                        formatLoudness (analyser.integrated),
+                                        formatTruePeak (analyser.truePeakMax),
+                                        formatFixed (analyser.loudnessRange, 1) + " LU" };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto bx = p.getX() + 190.0f + 112.0f * (float) (i % 2);
+            const auto by = p.getY() + 24.0f + 36.0f * (float) (i / 2);
+            const auto valueColour = i == 2 && analyser.truePeakMax > -1.0f ? t.c5 : t.c3;
+
+            drawTextLine (g, labels[i], { bx, by, 106.0f, 11.0f }, makeMonoFont (9.0f, false), t.c2,
+                          juce::Justification::centredLeft);
+            drawTextLine (g, values[i], { bx, by + 11.0f, 106.0f, 20.0f }, makeMonoFont (16.0f, true), valueColour,
+                          juce::Justification::centredLeft);
+        }
+
+        const juce::Rectangle<float> h (p.getX() + 12.0f, p.getY() + 104.0f, p.getWidth() - 24.0f, p.getHeight() - 116.0f);
+        g.setColour (t.c1);
+        g.drawRect (h, 1.0f);
+
+        const auto target = (float) settings.meterTarget;
+        const auto yT = historyY (h, target);
+        const float dashes[] = { 4.0f, 4.0f };
+        g.setColour (t.c4);
+        g.drawDashedLine ({ h.getX(), yT, h.getRight(), yT }, dashes, 2, 1.0f);
+        drawTextLine (g, juce::String ((int) settings.meterTarget), { h.getRight() - 30.0f, yT - 13.0f, 28.0f, 12.0f },
+                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
+
+        {
+            const juce::ScopedLock sl (analyser.lock);
+            drawLoudnessHistory (g, h, analyser.shortTermHistory, t.c3);
+            drawLoudnessHistory (g, h, analyser.integratedHistory, t.c5);
+        }
+
+        drawVerticalDivider (p.getRight(), p.getY(), p.getBottom());
+    }
+
+    //============================================================================== spectrum
+    paintSpectrum (g, t, layout.spectrum);
+
+    if (! big)
+        drawVerticalDivider (layout.spectrum.getRight(), 0.0f, viewHeight);
+
+    //============================================================================== VU
+    if (layout.showVU)
+    {
+        const auto& v = layout.vu;
+        const auto cx = v.getX() + v.getWidth() / 2.0f;
+        const auto cy = big ? v.getBottom() - 12.0f : v.getBottom() + 30.0f;
+        const auto r = big ? juce::jmin (0.45f * v.getWidth(), 0.95f * v.getHeight()) : 128.0f;
+        const auto needleStart = big ? 0.0f : 0.45f * r;
+
+        const auto angleOf = [] (float position) { return (1.25f + 0.5f * position) * pi; };
+        const auto pointAt = [cx, cy] (float angle, float radius)
+        {
+            return juce::Point<float> (cx + radius * std::cos (angle), cy + radius * std::sin (angle));
+        };
+        const auto positionOf = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 20.0f) / 23.0f); };
+
+        for (int i = 0; i <= 23; ++i)
+        {
+            const auto major = i % 5 == 0 || i == 23;
+            const auto a = angleOf ((float) i / 23.0f);
+            g.setColour (i >= 20 ? t.c5 : t.c2);
+            g.drawLine ({ pointAt (a, r - (major ? 14.0f : 8.0f)), pointAt (a, r) }, major ? 2.5f : 1.5f);
+        }
+
+        juce::Path redZone;
+        redZone.addCentredArc (cx, cy, r + 4.0f, r + 4.0f, 0.0f, 6.8636975f, 7.068584f, true);
+        g.setColour (t.c5);
+        g.strokePath (redZone, mitredStroke (4.0f));
+
+        const struct
+        {
+            const char* text;
+            float db;
+        } labels[] = { { "-20", -20.0f }, { "-10", -10.0f }, { "-5", -5.0f }, { "0", 0.0f }, { "+3", 3.0f } };
+
+        for (const auto& label : labels)
+        {
+            const auto a = angleOf (positionOf (label.db));
+            const auto at = pointAt (a, r - 30.0f);
+            drawTextLine (g, label.text, { at.x - 15.0f, at.y - 7.0f, 30.0f, 14.0f }, makeMonoFont (10.0f, true),
+                          label.db >= 0.0f ? t.c5 : t.c2, juce::Justification::centred);
+        }
+
+        const auto needle = angleOf (positionOf ((analyser.vuL + analyser.vuR) / 2.0f));
+        g.setColour (juce::Colour (t.light ? 0xffe5484d : 0xffffb030));
+        g.drawLine ({ pointAt (needle, needleStart), pointAt (needle, r + 6.0f) }, 2.5f);
+
+        drawTextLine (g, "VU", { v.getX() + 8.0f, v.getBottom() - 18.0f, 30.0f, 14.0f }, makeMonoFont (9.0f, false), t.c2,
+                      juce::Justification::centredLeft);
+
+        if (! big)
+            drawVerticalDivider (v.getRight(), 0.0f, viewHeight);
+    }
+
+    //============================================================================== waveform
+    {
+        const auto& w = layout.waveform;
+        const auto ix = w.getX() + 6.0f;
+        const auto iy = w.getY() + 8.0f;
+        const auto iw = juce::jmax (w.getWidth() - 12.0f, 0.0f);
+        const auto ih = juce::jmax (w.getHeight() - 16.0f, 0.0f);
+        const auto mid = iy + ih / 2.0f;
+
+        const juce::ScopedLock sl (analyser.lock);
+
+        const auto n = juce::jmin ((int) iw, Analyser::numColumns);
+
+        if (n > 0)
+        {
+            const auto cw = iw / (float) n;
+
+            for (int b = 0; b < n; ++b)
+            {
+                const auto k = (analyser.waveformColumn - n + 2 * Analyser::numColumns + b) % Analyser::numColumns;
+                const auto peak = juce::jmin (analyser.waveformPeak[(size_t) k], 1.0f);
+
+                if (peak < 0.002f)
+                    continue;
+
+                const auto half = juce::jmax (ih / 2.0f * peak, 1.0f);
+                g.setColour (t.c7.interpolatedWith (t.c8, analyser.waveformTone[(size_t) k]));
+                g.fillRect (juce::Rectangle<float> (ix + (float) b * cw, mid - half, juce::jmax (cw, 1.0f), 2.0f * half));
+            }
+        }
+
+        if (big)
+        {
+            if (recording)
+                drawTextLine (g, "GRABANDO", { w.getX() + 12.0f, w.getY() + 4.0f, 260.0f, 14.0f },
+                              makeMonoFont (10.0f, true), t.c5, juce::Justification::centredLeft);
+            else
+                drawTextLine (g, juce::String::fromUTF8 (u8"EN VIVO · no se graba"), { w.getX() + 12.0f, w.getY() + 4.0f, 260.0f, 14.0f },
+                              makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
+        }
+
+        if (isBeforeExpiry (markerFlashExpiry))
+        {
+            g.setColour (t.c5);
+            g.fillRect (juce::Rectangle<float> (ix + iw - 3.0f, iy, 3.0f, ih));
+        }
+    }
+
+    if (big)
+    {
+        drawHorizontalDivider (layout.spectrum.getY() - 1.0f);
+        drawHorizontalDivider (layout.waveform.getY() - 1.0f);
+    }
+
+    //============================================================================== theme name
+    {
+        // The name is the fade's target from its first frame on.
+        const auto name = getThemeName (getThemes()[(size_t) currentTheme]);
+        const auto font = makeMonoFont (10.0f, true);
+        const auto tw = getTextWidth (font, name);
+        const juce::Rectangle<float> box (viewWidth - tw - 22.0f, viewHeight - 22.0f, tw + 14.0f, 16.0f);
+
+        g.setColour (t.c0.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (box);
+        drawTextLine (g, name, box, font, t.c2, juce::Justification::centred);
+    }
+
+    if (recording)
+    {
+        g.setColour (t.c5);
+        g.fillRect (0, 0, getWidth(), 2);
+    }
+
+    //============================================================================== status message
+    if (isStatusShowing())
+    {
+        const auto font = makeMonoFont (11.0f, true);
+        const auto tw = getTextWidth (font, toastText);
+        const auto& q = layout.spectrum;
+        const juce::Rectangle<float> box (q.getX() + 8.0f, big ? q.getY() + 8.0f : viewHeight - 24.0f, tw + 20.0f, 18.0f);
+        const auto colour = toastIsError ? t.c5 : t.c3;
+
+        g.setColour (t.c0.withAlpha (0.9f));
+        g.fillRect (box);
+        g.setColour (colour);
+        g.drawRect (box, 1.0f);
+        drawTextLine (g, toastText, box, font, colour, juce::Justification::centred);
+    }
+}
+
+} // namespace nuv

@@ -1,0 +1,69 @@
+#include "ui/Impl.h"
+
+#include "ui/TextLine.h"
+
+namespace nuv
+{
+
+void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
+{
+    // The block starts at the top of the view, so its heights are view coordinates.
+    const auto x0 = b.getX() + 8.0f;
+    const auto mh = b.getHeight() - 16.0f;
+    const auto yOf = [mh] (float db) { return 8.0f + mh * juce::jlimit (0.0f, 1.0f, -db / 60.0f); };
+
+    const struct
+    {
+        const char* text;
+        float db;
+    } scale[] = { { "0", 0.0f }, { "6", -6.0f }, { "12", -12.0f }, { "24", -24.0f }, { "36", -36.0f }, { "50", -50.0f } };
+
+    for (const auto& label : scale)
+        drawTextLine (g, label.text, { x0, yOf (label.db) - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
+                      juce::Justification::centredLeft);
+
+    const struct
+    {
+        float level, hold;
+        juce::Colour colour;
+    } bars[] = { { analyser.peakL, analyser.peakHoldL, t.c3 },
+                 { analyser.peakR, analyser.peakHoldR, t.c3 },
+                 { analyser.shortTerm, analyser.shortTerm, t.c4 } };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto bx = x0 + 22.0f + 14.0f * (float) i;
+        const auto& bar = bars[i];
+
+        g.setColour (t.c1);
+        g.fillRect (juce::Rectangle<float> (bx, 8.0f, 10.0f, mh));
+
+        const auto y = yOf (bar.level);
+        g.setColour (bar.colour);
+        g.fillRect (juce::Rectangle<float> (bx, y, 10.0f, 8.0f + mh - y));
+
+        if (bar.hold > -59.0f)
+        {
+            g.setColour (t.c5);
+            g.fillRect (juce::Rectangle<float> (bx, yOf (bar.hold), 10.0f, 2.0f));
+        }
+    }
+
+    g.setColour (t.c3);
+    g.fillRect (juce::Rectangle<float> (b.getX() + 76.0f, 22.0f, 92.0f, 22.0f));
+    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, 22.0f, 82.0f, 22.0f },
+                  makeMonoFont (12.0f, true), t.c0, juce::Justification::centredLeft);
+
+    const auto font = makeMonoFont (9.5f, false);
+    const auto line = [&] (float top, const juce::String& text, juce::Colour colour)
+    {
+        drawTextLine (g, text, { b.getX() + 78.0f, top, 100.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
+    };
+
+    line (52.0f, "INT " + formatLoudness (analyser.integrated), t.c2);
+    line (66.0f, "TP  " + formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c2);
+    line (80.0f, "LRA " + formatFixed (analyser.loudnessRange, 1), t.c2);
+    line (94.0f, "M   " + formatLoudness (analyser.momentary), t.c2);
+}
+
+} // namespace nuv

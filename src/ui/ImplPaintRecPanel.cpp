@@ -1,0 +1,131 @@
+#include "ui/Impl.h"
+
+#include "ui/TextLine.h"
+
+namespace nuv
+{
+
+void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+{
+    const auto big = Layout::isBigLook ((float) getHeight());
+    const auto button = Layout::getRecButton (r, big);
+    const auto bx = button.getX();
+    const auto by = button.getY();
+    const auto bh = button.getHeight();
+    const auto rowBase = by + bh + 6.0f;
+
+    const bool recording = recorder.recording.load();
+
+    //============================================================================== REC button
+    juce::Colour markColour = t.c5;
+    juce::Colour labelColour = t.c3;
+
+    if (recording)
+    {
+        g.setColour (t.c5.withAlpha ((juce::uint8) 0x59));
+        g.fillRect (button.expanded (3.0f));
+        g.setColour (t.c5);
+        g.fillRect (button);
+
+        markColour = labelColour = t.light ? juce::Colours::white : t.c0;
+    }
+    else
+    {
+        g.setColour (recHover ? t.c3 : t.c2);
+        g.drawRect (button, 1.5f);
+    }
+
+    g.setColour (markColour);
+    g.fillRect (juce::Rectangle<float> (bx + 10.0f, by + bh / 2.0f - 5.0f, 10.0f, 10.0f));
+    drawTextLine (g, "REC", { bx + 26.0f, by, 36.0f, bh }, makeMonoFont (12.0f, true), labelColour,
+                  juce::Justification::centredLeft);
+
+    //============================================================================== rows
+    const juce::Rectangle<float> row1 (r.getX(), rowBase, r.getWidth(), 16.0f);
+    const juce::Rectangle<float> row2 (r.getX(), rowBase + 15.0f, r.getWidth(), 13.0f);
+
+    if (finishing)
+    {
+        g.setColour (t.c1);
+        g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, 62.0f, 5.0f));
+        g.setColour (t.c3);
+        g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, juce::jmax (0.0f, 62.0f * finishProgress), 5.0f));
+        drawTextLine (g, juce::String::fromUTF8 (u8"volumen…"), { r.getX(), rowBase + 12.0f, r.getWidth(), 14.0f },
+                      makeMonoFont (9.5f, false), t.c2, juce::Justification::centred);
+    }
+    else if (recording)
+    {
+        const auto samples = recorder.samplesWritten.load();
+        const auto seconds = recorder.sampleRate > 0.0 ? (double) samples / recorder.sampleRate : 0.0;
+
+        // Two channels of 32-bit float, in MiB, without the file's header.
+        const auto megabytes = juce::roundToInt ((double) samples * 8.0 / (double) (1 << 20));
+
+        drawTextLine (g, formatMinutesSeconds (seconds), row1, makeMonoFont (12.0f, true), t.c5,
+                      juce::Justification::centred);
+        drawTextLine (g, juce::String (megabytes) + " MB", row2, makeMonoFont (9.5f, false), t.c2,
+                      juce::Justification::centred);
+    }
+    else if (lastResult.ok && isBeforeExpiry (toastExpiry))
+    {
+        drawTextLine (g, juce::String::fromUTF8 (u8"✓ listo"), row1, makeMonoFont (11.0f, true), t.c3,
+                      juce::Justification::centred);
+        drawTextLine (g, "abrir", row2, makeMonoFont (9.5f, false), t.c2, juce::Justification::centred);
+    }
+    else
+    {
+        const auto idleText = sourceError.isNotEmpty() && sourceName.isEmpty() ? "sin audio" : "listo";
+        const auto sourceText = settings.source != 0 && ! audioArrived ? "entrada" : "audio PC";
+
+        drawTextLine (g, idleText, row1, makeMonoFont (11.0f, true), t.c2, juce::Justification::centred);
+        drawTextLine (g, sourceText, row2, makeMonoFont (9.5f, false), t.c2.withAlpha ((juce::uint8) 0xbf),
+                      juce::Justification::centred);
+    }
+
+    //============================================================================== small buttons
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto cell = Layout::getSmallButton (r, i);
+        const auto cx = cell.getCentreX();
+        const auto cy = cell.getY() + 10.0f;
+
+        g.setColour (hoveredButton == i ? t.c3 : t.c2.withAlpha ((juce::uint8) 0xcc));
+
+        if (i == 0)
+        {
+            g.drawEllipse (cx - 6.0f, cy - 6.0f, 12.0f, 12.0f, 1.4f);
+
+            juce::Path half;
+            half.addCentredArc (cx, cy, 6.0f, 6.0f, 0.0f, 0.0f, juce::MathConstants<float>::pi, true);
+            half.closeSubPath();
+            g.fillPath (half);
+        }
+        else if (i == 1)
+        {
+            juce::Path glyph;
+
+            if (big)
+            {
+                glyph.addRectangle (cx - 7.0f, cy - 2.0f, 14.0f, 4.0f);
+            }
+            else
+            {
+                glyph.startNewSubPath (cx - 6.0f, cy - 2.0f);
+                glyph.lineTo (cx - 6.0f, cy - 6.0f);
+                glyph.lineTo (cx - 2.0f, cy - 6.0f);
+                glyph.startNewSubPath (cx + 6.0f, cy + 2.0f);
+                glyph.lineTo (cx + 6.0f, cy + 6.0f);
+                glyph.lineTo (cx + 2.0f, cy + 6.0f);
+            }
+
+            g.strokePath (glyph, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
+        else
+        {
+            for (auto k : { -5.0f, 0.0f, 5.0f })
+                g.fillEllipse (cx + k - 1.5f, cy - 1.5f, 3.0f, 3.0f);
+        }
+    }
+}
+
+} // namespace nuv

@@ -1,0 +1,119 @@
+#include "ui/Impl.h"
+
+#include "ui/TextLine.h"
+
+#include <cmath>
+
+namespace nuv
+{
+
+void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+{
+    const auto ix = r.getX() + 6.0f;
+    const auto iy = r.getY() + 6.0f;
+    const auto iw = juce::jmax (r.getWidth() - 12.0f, 0.0f);
+    const auto ih = juce::jmax (r.getHeight() - 14.0f, 0.0f);
+
+    const auto logRange = std::log (1000.0f);
+    const auto xOf = [=] (float f) { return ix + iw * std::log (f / 20.0f) / logRange; };
+    const auto yOf = [=] (float v) { return iy + ih * juce::jlimit (0.0f, 1.0f, v / -60.0f); };
+
+    // A display tilt of 3 dB per octave about 1 kHz, so that pink-ish programme looks level.
+    const auto tilt = [] (float f) { return 3.0f * std::log2 (f / 1000.0f); };
+
+    g.setColour (t.c1);
+
+    for (auto f : { 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f })
+        g.fillRect (juce::Rectangle<float> (xOf (f), iy, 1.0f, ih));
+
+    const struct
+    {
+        float frequency;
+        const char* text;
+    } labels[] = { { 100.0f, "100Hz" }, { 1000.0f, "1kHz" }, { 10000.0f, "10kHz" } };
+
+    for (const auto& label : labels)
+        drawTextLine (g, label.text, { xOf (label.frequency) + 4.0f, iy, 50.0f, 12.0f }, makeMonoFont (9.0f, false),
+                      t.c2.withAlpha ((juce::uint8) 0x99), juce::Justification::centredLeft);
+
+    const juce::ScopedLock sl (analyser.lock);
+
+    juce::Path curve, peak;
+
+    for (int i = 0; i < Analyser::numBands; ++i)
+    {
+        const auto f = 20.0f * std::pow (1000.0f, (float) i / 511.0f);
+        const auto x = ix + iw * (float) i / 511.0f;
+        const auto yc = yOf (analyser.spectrum[(size_t) i] + tilt (f));
+        const auto yp = yOf (analyser.spectrumPeak[(size_t) i] + tilt (f));
+
+        if (i == 0)
+        {
+            curve.startNewSubPath (x, yc);
+            peak.startNewSubPath (x, yp);
+        }
+        else
+        {
+            curve.lineTo (x, yc);
+            peak.lineTo (x, yp);
+        }
+    }
+
+    auto fill = curve;
+    fill.lineTo (ix + iw, iy + ih);
+    fill.lineTo (ix, iy + ih);
+    fill.closeSubPath();
+
+    if (t.gradient)
+    {
+        juce::ColourGradient gradient (t.g0, ix, 0.0f, t.g2, ix + iw, 0.0f, false);
+        gradient.addColour (0.5, t.g1);
+        g.setGradientFill (gradient);
+        g.setOpacity (0.85f);
+    }
+    else
+    {
+        g.setGradientFill (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, iy,
+                                                 t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, iy + ih, false));
+    }
+
+    g.fillPath (fill);
+    g.setOpacity (1.0f);
+
+    const juce::PathStrokeType thin (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    g.setColour (t.c4);
+    g.strokePath (peak, thin);
+
+    const juce::PathStrokeType line (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    g.setColour (t.c3);
+    g.strokePath (curve, line);
+
+    const auto f = analyser.dominantFreq;
+    const auto level = analyser.dominantLevel;
+
+    if (f > 25.0f && level > -70.0f)
+    {
+        const auto xd = xOf (f);
+        const auto band = juce::jlimit (0, Analyser::numBands - 1,
+                                        (int) std::round (std::log (f / 20.0f) * 511.0f / logRange));
+        const auto yd = yOf (analyser.spectrum[(size_t) band] + tilt (f));
+
+        g.setColour (t.c5);
+        g.fillEllipse (xd - 3.0f, yd - 3.0f, 6.0f, 6.0f);
+
+        const auto text = formatSpectrumReadout (f, level);
+        const auto font = makeMonoFont (11.0f, true);
+        const auto bw = getTextWidth (font, text) + 12.0f;
+        const auto bx = juce::jmin (ix + iw - bw, xd + 10.0f);
+
+        g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
+        g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));
+        drawTextLine (g, text, { bx + 6.0f, iy + 12.0f, bw, 18.0f }, font, t.c5, juce::Justification::centredLeft);
+    }
+
+    if (Layout::isBigLook ((float) getHeight()))
+        drawTextLine (g, "ESPECTRO", { r.getX() + 12.0f, r.getY() + r.getHeight() - 20.0f, 120.0f, 14.0f },
+                      makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
+}
+
+} // namespace nuv

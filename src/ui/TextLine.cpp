@@ -1,0 +1,44 @@
+#include "ui/TextLine.h"
+
+#include "audio/Analyser.h"
+
+juce::Font makeMonoFont (float height, bool bold)
+{
+    return juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), height,
+                                          bold ? juce::Font::bold : juce::Font::plain));
+}
+
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Font font, juce::Colour colour, juce::Justification justification)
+{
+    g.setFont (font);
+    g.setColour (colour);
+    g.drawText (text, area, justification, false);
+}
+
+float getTextWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringWidth (font, text);
+}
+
+juce::String formatFixed (double value, int decimals)
+{
+    return juce::String (value, decimals);
+}
+
+juce::String formatLoudness (float lufs)
+{
+    return lufs > -70.0f ? formatFixed (lufs, 1) : juce::String ("--");
+}
+
+juce::String formatTruePeak (float dbtp)
+{
+    return dbtp > -90.0f ? formatFixed (dbtp, 1) : juce::String ("--");
+}
+
+juce::String formatSpectrumReadout (float frequency, float level)
+{
+    const auto hz = frequency < 100.0f ? formatFixed (frequency, 1) : juce::String (juce::roundToInt (frequency));
+    return formatFixed (level, 1) + juce::String::fromUTF8 (u8" dB · ") + hz + juce::String::fromUTF8 (u8" Hz · ")
+         + noteNameForFrequency (frequency);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The view's only typeface: the framework's default monospaced font, plain or bold. */
+juce::Font makeMonoFont (float height, bool bold);
+
+/** One line of text in the area, cut rather than ellipsised when it does not fit. */
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Font font, juce::Colour colour, juce::Justification justification);
+
+/** The width of a text in a font, as the painting measures its boxes. */
+float getTextWidth (const juce::Font& font, const juce::String& text);
+
+/** A value in fixed notation with the given decimals ("-3.0"); the sign only when negative. */
+juce::String formatFixed (double value, int decimals);
+
+/** Momentary, short-term and integrated loudness: one decimal, or "--" at or below -70. */
+juce::String formatLoudness (float lufs);
+
+/** True peak: one decimal, or "--" at or below -90. */
+juce::String formatTruePeak (float dbtp);
+
+/** The dominant frequency's readout: "-12.3 dB · 440 Hz · A4 +0 cents"; below 100 Hz the
+    frequency keeps one decimal.
+*/
+juce::String formatSpectrumReadout (float frequency, float level);

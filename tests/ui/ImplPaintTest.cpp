@@ -1,0 +1,146 @@
+#include "ui/Impl.h"
+#include "support/TempHome.h"
+
+namespace
+{
+    juce::Image paintView (nuv::Impl& view)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paint (g);
+        return image;
+    }
+
+    // Anti-aliased edges aside, a pixel inside a filled shape has the shape's colour.
+    void expectNear (juce::Colour got, juce::Colour want, int tolerance, const char* what)
+    {
+        EXPECT_NEAR (got.getRed(), want.getRed(), tolerance) << what;
+        EXPECT_NEAR (got.getGreen(), want.getGreen(), tolerance) << what;
+        EXPECT_NEAR (got.getBlue(), want.getBlue(), tolerance) << what;
+    }
+
+    const Theme& theme (int index)
+    {
+        return getThemes()[(size_t) index];
+    }
+}
+
+class ImplPaintTest : public TempHomeTest
+{
+protected:
+    ImplPaintTest()
+    {
+        view.stopTimer();
+    }
+
+    nuv::Impl view;
+};
+
+TEST_F (ImplPaintTest, StripPanelsMetersAndStatus)
+{
+    view.setSize (1600, 130);
+    const auto& t = theme (1);
+
+    auto& a = view.analyser;
+    a.peakL = 0.0f;             // a full bar
+    a.peakR = -100.0f;          // an empty track
+    a.peakHoldR = -59.0f;       // too low for a hold mark
+    a.correlation = 0.0f;
+    std::fill (a.waveformPeak.begin(), a.waveformPeak.end(), 1.0f);
+    std::fill (a.waveformTone.begin(), a.waveformTone.end(), 0.0f);
+    a.waveformPeak[(size_t) ((a.waveformColumn + 1199) % 1200)] = 0.001f;   // the newest column: a gap
+
+    auto image = paintView (view);
+
+    EXPECT_EQ (image.getPixelAt (80, 3), t.c0);
+    EXPECT_EQ (image.getPixelAt (86, 65), t.c1) << "divider after the REC panel";
+    EXPECT_EQ (image.getPixelAt (86, 5), t.c0) << "dividers stop short of the ends";
+    EXPECT_EQ (image.getPixelAt (217, 65), t.c1) << "divider after the scope";
+    EXPECT_EQ (image.getPixelAt (252, 60), t.c3) << "left bar full";
+    EXPECT_EQ (image.getPixelAt (252, 9), t.c3);
+    EXPECT_EQ (image.getPixelAt (266, 60), t.c1) << "right bar an empty track";
+    EXPECT_EQ (image.getPixelAt (266, 121), t.c1) << "no hold mark at -59";
+    EXPECT_EQ (image.getPixelAt (295, 23), t.c3) << "short-term readout box";
+    EXPECT_EQ (image.getPixelAt (151, 122), t.c3) << "correlation marker at 0";
+    EXPECT_EQ (image.getPixelAt (1300, 65), t.c7) << "waveform at brightness 0";
+    EXPECT_EQ (image.getPixelAt (1593, 65), t.c0) << "a column below the floor is a gap";
+    EXPECT_EQ (image.getPixelAt (800, 0), t.c0) << "no recording bar";
+
+    a.peakHoldR = -30.0f;
+    a.correlation = -0.5f;
+    std::fill (a.waveformTone.begin(), a.waveformTone.end(), 1.0f);
+    view.showStatus ("No se pudo crear el WAV", true, 4000);
+    image = paintView (view);
+
+    // y(-30) = 8 + 114 / 2 = 65: a 2-pixel hold mark.
+    EXPECT_EQ (image.getPixelAt (266, 65), t.c5) << "hold mark";
+    EXPECT_EQ (image.getPixelAt (266, 66), t.c5);
+    EXPECT_EQ (image.getPixelAt (266, 68), t.c1);
+    EXPECT_EQ (image.getPixelAt (126, 122), t.c5) << "correlation marker below 0";
+    EXPECT_EQ (image.getPixelAt (1300, 65), t.c8) << "waveform at brightness 1";
+    EXPECT_EQ (image.getPixelAt (405, 112), t.c5) << "error status outline";
+
+    view.showStatus ("Loudness reiniciado", false, 1500);
+    image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (405, 112), t.c3) << "status outline";
+
+    view.showStatus ({}, false, 4000);
+    image = paintView (view);
+    EXPECT_NE (image.getPixelAt (405, 112), t.c3) << "an empty message draws no box";
+
+    // The marker flash: a bar at the waveform's right edge.
+    view.markerFlashExpiry = juce::Time::getMillisecondCounter() + 2000;
+    image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (1593, 65), t.c5);
+}
+
+TEST_F (ImplPaintTest, BigLookPanelsAndTheNeedleColour)
+{
+    view.setSize (900, 560);
+    view.setTheme (5);
+    const auto& ice = theme (5);
+
+    auto image = paintView (view);
+
+    EXPECT_EQ (image.getPixelAt (99, 150), ice.c1) << "history frame";
+    EXPECT_EQ (image.getPixelAt (450, 224), ice.c1) << "divider above the spectrum";
+    EXPECT_EQ (image.getPixelAt (450, 404), ice.c1) << "divider above the waveform";
+    EXPECT_EQ (image.getPixelAt (5, 224), ice.c0) << "horizontal dividers stop 10 pixels short";
+    EXPECT_EQ (image.getPixelAt (357, 100), ice.c1) << "divider after the loudness panel";
+
+    // With the VU at -30 the needle lies on the scale's left end, from the centre up-left.
+    const juce::Point<float> centre (741.5f, 212.0f);
+    const auto onNeedle = centre + juce::Point<float> (-1.0f, -1.0f) * (70.0f / std::sqrt (2.0f));
+    expectNear (image.getPixelAt ((int) onNeedle.x, (int) onNeedle.y), juce::Colour (0xffe5484d), 40, "light needle");
+
+    view.setTheme (6);
+    image = paintView (view);
+    expectNear (image.getPixelAt ((int) onNeedle.x, (int) onNeedle.y), juce::Colour (0xffffb030), 40, "dark needle");
+
+    // A history that dips below -70 is drawn in pieces; its rising part lies near its values.
+    view.setTheme (1);
+    const auto& nebula = theme (1);
+    {
+        const juce::ScopedLock sl (view.analyser.lock);
+        view.analyser.shortTermHistory.assign (900, -6.0f);
+    }
+    image = paintView (view);
+    // H = (99, 104, 246, 108): -6 LUFS is its top edge.
+    expectNear (image.getPixelAt (200, 104), nebula.c3, 60, "history at -6 on the top edge");
+}
+
+TEST_F (ImplPaintTest, CrossFadeBlendsTheFrameButNamesTheTarget)
+{
+    view.setSize (600, 90);
+    view.setTheme (1);
+    view.switchTheme (5);
+    view.themeFade = 0.5f;
+
+    const auto blended = theme (1).c0.interpolatedWith (theme (5).c0, 0.5f);
+    const auto image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (80, 3), blended);
+
+    // Nothing of the scope in a strip this narrow: the meter block follows the REC panel.
+    EXPECT_EQ (image.getPixelAt (120, 45), theme (1).c1.interpolatedWith (theme (5).c1, 0.5f));
+    EXPECT_EQ (getThemeName (getThemes()[(size_t) view.currentTheme]), "HIELO");
+}
