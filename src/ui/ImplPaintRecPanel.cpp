@@ -58,12 +58,9 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         const auto samples = recorder.samplesWritten.load();
         const auto seconds = recorder.sampleRate > 0.0 ? (double) samples / recorder.sampleRate : 0.0;
 
-        // Two channels of 32-bit float, in MiB, without the file's header.
-        const auto megabytes = juce::roundToInt ((double) samples * 8.0 / (double) (1 << 20));
-
         drawTextLine (g, formatMinutesSeconds (seconds), row1, makeMonoFont (12.0f, true), t.c5,
                       juce::Justification::centred);
-        drawTextLine (g, juce::String (megabytes) + " MB", row2, makeMonoFont (9.5f, false), t.c2,
+        drawTextLine (g, formatRecordedSize (samples), row2, makeMonoFont (9.5f, false), t.c2,
                       juce::Justification::centred);
     }
     else if (lastResult.ok && isBeforeExpiry (toastExpiry))

@@ -42,3 +42,8 @@ juce::String formatSpectrumReadout (float frequency, float level)
     return formatFixed (level, 1) + juce::String::fromUTF8 (u8" dB · ") + hz + juce::String::fromUTF8 (u8" Hz · ")
          + noteNameForFrequency (frequency);
 }
+
+juce::String formatRecordedSize (juce::int64 frames)
+{
+    return juce::String (juce::roundToInt ((double) frames * 8.0 / (double) (1 << 20))) + " MB";
+}

@@ -25,3 +25,8 @@ juce::String formatTruePeak (float dbtp);
     frequency keeps one decimal.
 */
 juce::String formatSpectrumReadout (float frequency, float level);
+
+/** The size of a raw recording of this many frames (two channels of 32-bit float, without the
+    file's header) in whole MiB, ties to the even neighbour: "2 MB".
+*/
+juce::String formatRecordedSize (juce::int64 frames);

@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "ui/FinishThread.h"
 #include "support/TempHome.h"
 
 namespace
@@ -228,4 +229,43 @@ TEST_F (ImplInputTest, PressesResetDragAndSwitchTheLook)
     view.mouseDown (mouseAt (view, { 200.0f, 110.0f }));
     EXPECT_EQ (view.toastText, "Loudness reiniciado");
     EXPECT_FALSE (view.dragging);
+}
+
+TEST_F (ImplInputTest, RecordKeyAndButtonToggleTheRecording)
+{
+    view.setSize (1600, 130);
+
+    ASSERT_TRUE (keyUsed (view, 'r'));
+    EXPECT_TRUE (view.recorder.recording.load());
+
+    ASSERT_TRUE (keyUsed (view, 'R'));
+    EXPECT_FALSE (view.recorder.recording.load());
+    EXPECT_TRUE (view.finishing);
+
+    // While the job runs, neither the key nor the button starts another recording.
+    EXPECT_TRUE (keyUsed (view, 'r'));
+    view.mouseDown (mouseAt (view, { 40.0f, 30.0f }));
+    EXPECT_FALSE (view.recorder.recording.load());
+    EXPECT_FALSE (view.dragging);
+    view.finishThread->waitForThreadToExit (20000);
+}
+
+TEST_F (ImplInputTest, SavedFileClickOnlyWhileTheSuccessLasts)
+{
+    view.setSize (1600, 130);
+
+    // A result with nothing on disk to show: the click is the panel's all the same.
+    view.lastResult.ok = true;
+    view.showStatus ("Guardado", false, 8000);
+    view.mouseDown (mouseAt (view, { 80.0f, 5.0f }));
+    EXPECT_FALSE (view.dragging);
+
+    view.showStatus ("Guardado", false, 0);
+    view.mouseDown (mouseAt (view, { 80.0f, 5.0f }));
+    EXPECT_TRUE (view.dragging);
+
+    view.lastResult.ok = false;
+    view.showStatus ("Error", true, 8000);
+    view.mouseDown (mouseAt (view, { 80.0f, 5.0f }));
+    EXPECT_TRUE (view.dragging);
 }

@@ -144,3 +144,42 @@ TEST_F (ImplPaintTest, CrossFadeBlendsTheFrameButNamesTheTarget)
     EXPECT_EQ (image.getPixelAt (120, 45), theme (1).c1.interpolatedWith (theme (5).c1, 0.5f));
     EXPECT_EQ (getThemeName (getThemes()[(size_t) view.currentTheme]), "HIELO");
 }
+
+TEST_F (ImplPaintTest, RecPanelFollowsTheRecordingState)
+{
+    view.setSize (1600, 130);
+    view.setTheme (5);
+    const auto& ice = getThemes()[5];
+
+    // Idle: an outline, the mark in the alert colour, the outline brighter under the mouse.
+    auto image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (27, 38), ice.c5) << "idle mark";
+    EXPECT_EQ (image.getPixelAt (40, 30), ice.c0) << "idle body empty";
+    expectNear (image.getPixelAt (12, 40), ice.c2, 60, "idle outline");
+    view.recHover = true;
+    image = paintView (view);
+    expectNear (image.getPixelAt (12, 40), ice.c3, 60, "hover outline");
+
+    // Recording: a filled body with a glow, the mark white in a light theme.
+    view.recorder.recording = true;
+    image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (40, 30), ice.c5) << "recording body";
+    EXPECT_EQ (image.getPixelAt (27, 38), juce::Colours::white) << "light theme mark";
+    EXPECT_EQ (image.getPixelAt (800, 1), ice.c5) << "recording bar";
+    EXPECT_EQ (image.getPixelAt (800, 2), ice.c0);
+
+    view.setTheme (1);
+    image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (27, 38), getThemes()[1].c0) << "dark theme mark";
+    view.recorder.recording = false;
+
+    // Finishing: the progress bar replaces the rows; the button keeps its idle look.
+    view.finishing = true;
+    view.finishProgress = 0.5f;
+    image = paintView (view);
+    const auto& nebula = getThemes()[1];
+    EXPECT_EQ (image.getPixelAt (20, 66), nebula.c3) << "progress fill";
+    EXPECT_EQ (image.getPixelAt (60, 66), nebula.c1) << "progress track";
+    EXPECT_EQ (image.getPixelAt (40, 30), nebula.c0);
+    view.finishing = false;
+}

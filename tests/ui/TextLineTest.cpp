@@ -59,3 +59,18 @@ TEST (TextLine, MonoFontAndCutText)
     EXPECT_NEAR (getTextWidth (font, "iiii"), getTextWidth (font, "MMMM"), 0.01f);
     EXPECT_GT (getTextWidth (font, "MMMM"), getTextWidth (font, "MM") * 1.5f);
 }
+
+TEST (TextLine, RecordedSizeInWholeMebibytes)
+{
+    const struct
+    {
+        juce::int64 frames;
+        const char* text;
+    } cases[] = {
+        { 0, "0 MB" }, { 65536, "0 MB" }, { 131072, "1 MB" }, { 196608, "2 MB" }, { 327680, "2 MB" },
+        { 48000LL * 3600, "1318 MB" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (formatRecordedSize (c.frames), juce::String (c.text)) << c.frames;
+}
