@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "ui/ThemePreview.h"
 #include "support/TempHome.h"
 
 namespace
@@ -182,4 +183,106 @@ TEST_F (ImplPaintTest, RecPanelFollowsTheRecordingState)
     EXPECT_EQ (image.getPixelAt (60, 66), nebula.c1) << "progress track";
     EXPECT_EQ (image.getPixelAt (40, 30), nebula.c0);
     view.finishing = false;
+}
+
+TEST_F (ImplPaintTest, SpectrumFillDotAndTitle)
+{
+    view.setSize (1600, 130);
+    view.setTheme (1);
+    const auto& nebula = getThemes()[1];
+
+    // Q = (397, 0, 470, 130): inner area x 403, width 458, y 6, height 116.
+    const auto xOf = [] (float f) { return 403.0f + 458.0f * std::log (f / 20.0f) / std::log (1000.0f); };
+
+    // Silence: curve and peak line lie on the inner bottom, nothing is filled above them.
+    auto image = paintView (view);
+    EXPECT_EQ (image.getPixelAt (600, 100), nebula.c0);
+    EXPECT_EQ (image.getPixelAt (600, 60), nebula.c0);
+
+    auto& a = view.analyser;
+    {
+        const juce::ScopedLock sl (a.lock);
+        std::fill (a.spectrum.begin(), a.spectrum.end(), -10.0f);
+        a.dominantFreq = 200.0f;
+        a.dominantLevel = -10.0f;
+    }
+
+    // At 200 Hz the tilt is about -7 dB: the dot sits near -17 dB, y = 6 + 116 x 16.97 / 60,
+    // under the readout box's lower edge (y 36).
+    image = paintView (view);
+    const auto xd = xOf (200.0f);
+    const auto yd = 6.0f + 116.0f * (10.0f + 3.0f * std::log2 (1000.0f / 200.0f)) / 60.0f;
+    expectNear (image.getPixelAt ((int) xd, (int) yd), nebula.c5, 30, "dominant dot");
+
+    // Under a plain theme the fill fades from the top; under a gradient theme it runs left to
+    // right through the gradient colours at 0.85.
+    const auto plainFill = image.getPixelAt (430, 118);
+    EXPECT_NE (plainFill, nebula.c0);
+    EXPECT_LT (std::abs (plainFill.getBrightness() - nebula.c0.getBrightness()), 0.2f);
+
+    view.setTheme (2);
+    const auto& coral = getThemes()[2];
+    image = paintView (view);
+    expectNear (image.getPixelAt (406, 118), coral.c0.interpolatedWith (coral.g0, 0.85f), 12, "gradient fill, left");
+    expectNear (image.getPixelAt (858, 118), coral.c0.interpolatedWith (coral.g2, 0.85f), 12, "gradient fill, right");
+
+    // At 25 Hz, or at -70 dB, neither dot nor box.
+    view.setTheme (1);
+    {
+        const juce::ScopedLock sl (a.lock);
+        a.dominantLevel = -70.0f;
+    }
+    image = paintView (view);
+    const auto there = image.getPixelAt ((int) xd, (int) yd);
+    EXPECT_GT (std::abs (there.getFloatGreen() - nebula.c5.getFloatGreen())
+                   + std::abs (there.getFloatBlue() - nebula.c5.getFloatBlue()), 0.3f) << "no dot at -70 dB";
+
+    {
+        const juce::ScopedLock sl (a.lock);
+        a.dominantLevel = -10.0f;
+        a.dominantFreq = 25.0f;
+    }
+    image = paintView (view);
+    EXPECT_EQ (image.getPixelAt ((int) xOf (25.0f) + 12, 20), nebula.c0) << "no readout box";
+
+    // The big look titles the panel; the strip does not.
+    view.setSize (900, 560);
+    image = paintView (view);
+    int lit = 0;
+    for (int y = 386; y < 400; ++y)
+        for (int x = 12; x < 80; ++x)
+            lit += image.getPixelAt (x, y) != nebula.c0 ? 1 : 0;
+    EXPECT_GT (lit, 20) << "ESPECTRO";
+}
+
+TEST (ThemePreview, SwatchOutlineAndWave)
+{
+    const auto paintSwatch = [] (int index, bool current)
+    {
+        nuv::ThemePreview preview (index, current);
+        int w = 0, h = 0;
+        preview.getIdealSize (w, h);
+        EXPECT_EQ (w, 300);
+        EXPECT_EQ (h, 46);
+        preview.setSize (w, h);
+
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        preview.paint (g);
+        return image;
+    };
+
+    const auto& coral = getThemes()[2];
+    const auto& mint = getThemes()[3];
+
+    // Swatch (6, 4, 288, 38), base line at y 36, wave from x 102 to 286.
+    auto image = paintSwatch (3, false);
+    EXPECT_EQ (image.getPixelAt (2, 2).getAlpha(), 0) << "outside the swatch";
+    EXPECT_EQ (image.getPixelAt (60, 10), mint.c0);
+    expectNear (image.getPixelAt (150, 4), mint.c1, 50, "plain outline");
+    expectNear (image.getPixelAt (200, 34), mint.c0.interpolatedWith (mint.c6, 140.0f / 255.0f), 12, "plain wave fill");
+
+    image = paintSwatch (2, true);
+    EXPECT_EQ (image.getPixelAt (150, 4), coral.c3) << "current outline, 2 pixels";
+    expectNear (image.getPixelAt (110, 34), coral.g0, 40, "gradient wave fill, left");
 }
