@@ -128,6 +128,21 @@ TEST_F (ImplPaintTest, BigLookPanelsAndTheNeedleColour)
     image = paintView (view);
     // H = (99, 104, 246, 108): -6 LUFS is its top edge.
     expectNear (image.getPixelAt (200, 104), nebula.c3, 60, "history at -6 on the top edge");
+
+    // Programme, then silence below -70, then programme again: two pieces, no bridge across.
+    {
+        const juce::ScopedLock sl (view.analyser.lock);
+        auto& history = view.analyser.shortTermHistory;
+        history.assign (300, -20.0f);
+        history.insert (history.end(), 300, -80.0f);
+        history.insert (history.end(), 300, -20.0f);
+    }
+    image = paintView (view);
+    // y(-20) = 104 + 108 x 14 / 30 = 154.4; the gap spans x 181 to 263.
+    expectNear (image.getPixelAt (140, 154), nebula.c3, 80, "first piece");
+    expectNear (image.getPixelAt (300, 154), nebula.c3, 80, "second piece");
+    EXPECT_EQ (image.getPixelAt (222, 154), nebula.c0) << "no line through the gap";
+    EXPECT_EQ (image.getPixelAt (222, 211), nebula.c1) << "nor along the bottom edge";
 }
 
 TEST_F (ImplPaintTest, CrossFadeBlendsTheFrameButNamesTheTarget)
