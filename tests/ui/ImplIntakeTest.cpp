@@ -1,5 +1,6 @@
 #include "ui/Impl.h"
 #include "support/MessagePump.h"
+#include "support/NoSoundServer.h"
 #include "support/PulseServer.h"
 #include "support/TempHome.h"
 
@@ -8,30 +9,6 @@
 
 namespace
 {
-
-/** Points the program at a sound server that is not there, for the length of a test. */
-class NoSoundServer
-{
-public:
-    NoSoundServer()
-    {
-        if (const char* previous = std::getenv ("PULSE_SERVER"))
-            saved = std::make_unique<std::string> (previous);
-
-        setenv ("PULSE_SERVER", "unix:/nonexistent/nuvaro-no-server", 1);
-    }
-
-    ~NoSoundServer()
-    {
-        if (saved != nullptr)
-            setenv ("PULSE_SERVER", saved->c_str(), 1);
-        else
-            unsetenv ("PULSE_SERVER");
-    }
-
-private:
-    std::unique_ptr<std::string> saved;
-};
 
 struct Drained
 {

@@ -1,5 +1,6 @@
 #include "recording/AudioFiles.h"
 #include "support/MessagePump.h"
+#include "support/NoSoundServer.h"
 #include "support/TempHome.h"
 #include "ui/FinishThread.h"
 
@@ -8,30 +9,6 @@
 
 namespace
 {
-/** Points the program at a sound server that is not there, so that only the test feeds audio. */
-class NoSoundServer
-{
-public:
-    NoSoundServer()
-    {
-        if (const char* previous = std::getenv ("PULSE_SERVER"))
-            saved = std::make_unique<std::string> (previous);
-
-        setenv ("PULSE_SERVER", "unix:/nonexistent/nuvaro-no-server", 1);
-    }
-
-    ~NoSoundServer()
-    {
-        if (saved != nullptr)
-            setenv ("PULSE_SERVER", saved->c_str(), 1);
-        else
-            unsetenv ("PULSE_SERVER");
-    }
-
-private:
-    std::unique_ptr<std::string> saved;
-};
-
 const juce::String saved (juce::CharPointer_UTF8 ("Guardado \xe2\x9c\x93 "));
 const juce::String volume (juce::CharPointer_UTF8 ("  \xc2\xb7  volumen "));
 
