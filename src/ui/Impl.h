@@ -110,6 +110,35 @@ public:
     void applyFinishProgress (float progress);
     void applyFinishResult (const FinishResult& result);
 
+    //============================================================================== context menu (ImplMenu.cpp)
+    /** The context menu as the current state makes it: source line, ticks and enabled states. */
+    juce::PopupMenu createMainMenu() const;
+
+    /** Builds the context menu afresh and shows it at the mouse without waiting for it. */
+    void showMainMenu();
+
+    /** Acts on a context-menu choice; 0 (dismissed) and unknown ids do nothing. */
+    void handleMainMenuResult (int id);
+
+    /** The folder chooser's answer: an existing folder becomes the recordings folder. */
+    void onFolderChosen (const juce::FileChooser& chooser);
+
+    /** The chosen folder, when it is an existing one, becomes the recordings folder and is saved. */
+    void applyChosenFolder (const juce::File& chosen);
+
+    /** The menu's and the folder chooser's answers may come after the view has gone (a menu or
+        chooser still open at shutdown); then they do nothing.
+    */
+    static void onMainMenuResult (juce::WeakReference<Impl> view, int id);
+    static void onFolderChooserResult (juce::WeakReference<Impl> view, const juce::FileChooser& chooser);
+
+    void showAudioInputDialog();
+    void launchFolderChooser();
+    void showAboutBox();
+
+    /** The About box's text, lines joined by line feeds. */
+    static juce::String getAboutText();
+
     //==============================================================================
     //============================================================================== input (ImplInput.cpp)
     /** The panels for the view's current size; never cached. */
@@ -125,9 +154,6 @@ public:
         when there is none to show.
     */
     bool revealSavedFile();
-
-    /** The context menu at the mouse position (ImplMenu.cpp). */
-    void showMainMenu();
 
     //============================================================================== themes (ImplThemes.cpp)
     /** The colours of this frame: the current theme, or the cross-fade towards it. */

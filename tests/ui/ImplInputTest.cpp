@@ -193,12 +193,7 @@ TEST_F (ImplInputTest, PressesResetDragAndSwitchTheLook)
     EXPECT_FALSE (view.toastIsError);
     EXPECT_FALSE (view.dragging);
 
-    // A right click is the menu's, wherever it lands: no reset, no drag.
-    view.showStatus ({}, false, 0);
-    view.mouseDown (mouseAt (view, { 300.0f, 60.0f }, juce::ModifierKeys::rightButtonModifier));
-    view.mouseDown (mouseAt (view, { 20.0f, 30.0f }, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_FALSE (view.isStatusShowing());
-    EXPECT_FALSE (view.dragging);
+    // The right click opens a real menu, so it is tested on a display (ImplMenuDisplay).
 
     // Anywhere else drags the window (here the view itself, which has no parent).
     view.mouseDown (mouseAt (view, { 600.0f, 60.0f }));
