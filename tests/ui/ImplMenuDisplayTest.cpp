@@ -1,6 +1,6 @@
 #include "app/XvfbServer.h"
 #include "support/MessagePump.h"
-#include "support/ScopedVariable.h"
+#include "support/NoSoundServer.h"
 #include "support/TempHome.h"
 #include "ui/Impl.h"
 
@@ -75,7 +75,7 @@ protected:
     static juce::File settingsFile()        { return Settings::getSettingsFile(); }
     static void forgetSettingsFile()        { ASSERT_TRUE (settingsFile().deleteFile()); }
 
-    ScopedVariable noSoundServer { "PULSE_SERVER", "unix:/nonexistent/nuvaro-no-server" };
+    NoSoundServer noSoundServer;
     std::unique_ptr<nuv::Impl> view;
 };
 

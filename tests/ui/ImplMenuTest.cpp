@@ -1,5 +1,6 @@
 #include "ui/Impl.h"
 #include "support/MessagePump.h"
+#include "support/NoSoundServer.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 
@@ -110,7 +111,7 @@ protected:
         return s;
     }
 
-    ScopedVariable noSoundServer { "PULSE_SERVER", "unix:/nonexistent/nuvaro-no-server" };
+    NoSoundServer noSoundServer;
 };
 
 } // namespace
