@@ -286,8 +286,9 @@ juce::String Impl::getAboutText()
     lines.add ({});
     lines.add (utf8 (u8"Graba solo cuando tú pulsas REC. Graba únicamente audio propio o con permiso."));
     lines.add ({});
+    // The maker's web address would close the text; no address is known for it, and an invented
+    // one would send users to whoever holds that name.
     lines.add ("MP3: LAME (LGPL) como mp3lame.dll aparte.");
-    lines.add ("https://www.telvane.com");
     return lines.joinIntoString ("\n");
 }
 

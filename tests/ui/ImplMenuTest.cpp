@@ -507,13 +507,12 @@ TEST_F (ImplMenu, AnswersArrivingAfterTheViewIsGoneDoNothing)
 TEST (ImplMenuAbout, TextHasItsLinesAndNoTrailingLineFeed)
 {
     const auto lines = juce::StringArray::fromLines (nuv::Impl::getAboutText());
-    ASSERT_EQ (lines.size(), 6);
+    ASSERT_EQ (lines.size(), 5);
     EXPECT_EQ (lines[0], "Medidor, visuales y grabador del audio de tu PC.");
     EXPECT_EQ (lines[1], "");
     EXPECT_EQ (lines[2], utf8 (u8"Graba solo cuando tú pulsas REC. Graba únicamente audio propio o con permiso."));
     EXPECT_EQ (lines[3], "");
     EXPECT_EQ (lines[4], "MP3: LAME (LGPL) como mp3lame.dll aparte.");
-    EXPECT_TRUE (lines[5].startsWith ("https://"));
     EXPECT_FALSE (nuv::Impl::getAboutText().containsChar ('\r'));
     EXPECT_FALSE (nuv::Impl::getAboutText().endsWithChar ('\n'));
 }
