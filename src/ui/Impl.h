@@ -139,7 +139,6 @@ public:
     /** The About box's text, lines joined by line feeds. */
     static juce::String getAboutText();
 
-    //==============================================================================
     //============================================================================== input (ImplInput.cpp)
     /** The panels for the view's current size; never cached. */
     Layout computeLayout() const noexcept;
