@@ -456,7 +456,9 @@ void Analyser::updateSpectrum (double dt)
         }
         else
         {
-            const int k0 = std::max (1, (int) std::floor (lo / binHz));
+            // Bins past 4095 are the mirror image of those below half the rate (and past
+            // 8191 lie outside the buffer), so a band above half the rate reads the last bin.
+            const int k0 = std::clamp ((int) std::floor (lo / binHz), 1, 4095);
             const int k1 = std::max (k0, std::min (4095, (int) std::ceil (hi / binHz)));
 
             for (int k = k0; k <= k1; ++k)

@@ -63,6 +63,24 @@ TEST (Analyser, SpectrumLevelsAndDominantFrequency)
     }
 }
 
+TEST (Analyser, SpectrumBandsAboveHalfTheRateShowNoMirrorImage)
+{
+    // At these rates the top bands lie above half the rate; a full-scale tone on bin 3000 has
+    // its mirror image on bin 5192, which they must not show.
+    for (const double rate : { 8000.0, 32000.0 })
+    {
+        auto a = std::make_unique<Analyser>();
+        AnalyserFeed feed (*a, rate);
+        feed.seconds (1.5, feed.sine (3000.0 * rate / 8192.0, 1.0));
+
+        EXPECT_NEAR (a->dominantFreq, rate < 10000.0 ? 3000.0 * rate / 8192.0 : 0.0, 1.0) << rate;
+
+        for (size_t j = 0; j < a->spectrum.size(); ++j)
+            if (20.0 * std::pow (1000.0, (double) j / 511.0) > rate / 2.0)
+                ASSERT_LE (a->spectrum[j], -60.0f) << "band " << j << " at " << rate << " Hz";
+    }
+}
+
 TEST (Analyser, SpectrumFallsFortyAndItsHoldEightDecibelsPerSecond)
 {
     auto a = std::make_unique<Analyser>();
