@@ -29,7 +29,7 @@ void TruePeakLimiter::prepare (double sampleRate, double ceilingDb)
     gain = 1.0f;
     delayIndex = 0;
     minIndex = 0;
-    gainQueue.reset (window);
+    gainQueue.reset (window + 1);
     sampleCount = 0;
 
     truePeakL.clearHistory();

@@ -41,8 +41,9 @@ private:
         float gain;
     };
 
-    /** A double-ended queue with room for window entries, allocated once: the monotonic queue
-        never holds more, and a standard deque would allocate as it grows and shrinks.
+    /** A double-ended queue allocated once, with room for window + 1 entries: between frames the
+        monotonic queue holds at most window, and the new entry joins before the one that leaves
+        the window is dropped. A standard deque would allocate as it grows and shrinks.
     */
     struct EntryQueue
     {

@@ -109,6 +109,34 @@ TEST (TruePeakLimiter, HotMaterialStaysUnderTheCeiling)
     }
 }
 
+TEST (TruePeakLimiter, TheGainAloneKeepsTheLoudChannelUnderTheCeiling)
+{
+    // The quiet right channel carries a tenth of the left, so it never reaches the clamp and its
+    // output shows the gain applied to both. That gain must bring the loud left channel under the
+    // ceiling by itself; the clamp is only a last resort. Slowly falling peaks make the wanted gain
+    // rise over a whole window, which fills the sliding minimum's queue to the brim.
+    const double rate = 48000.0;
+    const std::pair<const char*, Generator> cases[] = {
+        { "decaying low tone", [=] (juce::int64 i, int c) { return (c == 0 ? 1.0f : 0.1f) * (float) std::exp ((double) -i / 20000.0) * sine (i, 30.0, rate, 3.0); } },
+        { "bursts over quiet tone", [=] (juce::int64 i, int c) { return (c == 0 ? 1.0f : 0.1f) * ((i / 4800) % 4 == 3 ? 2.0f * noise (i, 0) : sine (i, 997.0, rate, 0.2)); } },
+    };
+
+    for (const auto& [name, generator] : cases)
+    {
+        const auto input = generate (96000, generator);
+        const auto output = limit (input, rate, -1.1);
+        const float ceiling = std::pow (10.0f, -1.1f / 20.0f);
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const float quiet = input.getSample (1, i);
+
+            if (std::abs (quiet) > 1.0e-3f)
+                ASSERT_LE (std::abs (input.getSample (0, i)) * output.getSample (1, i) / quiet, ceiling * 1.0001f) << name << " at " << i;
+        }
+    }
+}
+
 TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayed)
 {
     TruePeakLimiter limiter;
