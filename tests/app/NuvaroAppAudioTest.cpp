@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -75,9 +76,11 @@ TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
     ASSERT_TRUE (server.isRunning());
 
     // The single-instance channel lives in the runtime folder: keep it away from anything else.
+    // The folder must be private, or the channel falls back to the shared temporary folder, where
+    // another test's instance of the program may hold it and this one would quit at once.
     const auto runtime = tempHome.getHome().getChildFile ("runtime");
     runtime.createDirectory();
-    runtime.setExecutePermission (true);
+    ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
     setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
 
     // Run as the program itself does: among other things the framework then keeps the X
