@@ -23,6 +23,15 @@ void NuvaroApp::Window::paint (juce::Graphics& g)
     g.fillAll (view != nullptr ? view->getBackgroundColour() : juce::Colour (defaultBackground));
 }
 
+void NuvaroApp::Window::focusGained (FocusChangeType)
+{
+    // Like every top-level window this one wants the keyboard focus, so on X11 it keeps what the
+    // platform gives it when it becomes active (at start-up, before the view's own request could
+    // succeed, and after each mode change re-creates the native window). The keys are the view's.
+    if (view != nullptr && view->isShowing())
+        view->grabKeyboardFocus();
+}
+
 void NuvaroApp::Window::timerCallback()
 {
     // The placement is only right once the frame's size is known. The move that the frame causes

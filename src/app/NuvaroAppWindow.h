@@ -23,6 +23,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void closeButtonPressed() override;
+    void focusGained (FocusChangeType cause) override;
 
     //==============================================================================
     void setPinned (bool shouldBeOnTop) override;

@@ -237,3 +237,42 @@ TEST_F (AppDisplayTest, ClosingStoresTheMovedStripAndQuits)
     ASSERT_TRUE (closeAndWait (app, window));
     EXPECT_EQ (storedState().stripBounds, Rect (300, 400, 1700, 130));
 }
+
+TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
+{
+    auto& app = launch();
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, 10000));
+
+    const auto themeStored = []
+    {
+        Settings settings;
+        settings.load();
+        return settings.theme;
+    };
+
+    // No click first: the window manager activates the window, and the keys must go to the view.
+    runCommand ({ "xdotool", "windowactivate", "--sync", window });
+    runCommand ({ "xdotool", "key", "t" });
+    const int first = Settings().theme;
+    EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 1; }, 10000)) << "T at start-up";
+
+    // F re-creates the native window for the big look; the keys must still reach the view.
+    runCommand ({ "xdotool", "key", "f" });
+    ASSERT_TRUE (waitFor ([&] { return storedState().isBig; }, 10000));
+
+    juce::String bigWindow;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        const auto found = windowsNamed ("VARO");
+        bigWindow = found.isEmpty() ? juce::String() : found[0];
+        return bigWindow.isNotEmpty() && geometry (bigWindow).getWidth() == 1400;
+    }, 10000));
+
+    runCommand ({ "xdotool", "windowactivate", "--sync", bigWindow });
+    runCommand ({ "xdotool", "key", "t" });
+    EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 2; }, 10000)) << "T after the change to the big look";
+
+    ASSERT_TRUE (closeAndWait (app, bigWindow));
+}
