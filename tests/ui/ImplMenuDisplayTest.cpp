@@ -1,5 +1,6 @@
 #include "app/XvfbServer.h"
 #include "support/MessagePump.h"
+#include "support/QuietView.h"
 #include "support/NoSoundServer.h"
 #include "support/TempHome.h"
 #include "ui/Impl.h"
@@ -57,12 +58,7 @@ protected:
     {
         ASSERT_TRUE (XvfbServer::getSharedDisplay().isRunning()) << "no X display could be started";
 
-        Settings stored;
-        stored.source = 1;
-        ASSERT_TRUE (stored.save());
-
-        view = std::make_unique<nuv::Impl>();
-        view->stopTimer();
+        view = makeQuietView();
     }
 
     void TearDown() override

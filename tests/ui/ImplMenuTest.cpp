@@ -1,5 +1,6 @@
 #include "ui/Impl.h"
 #include "support/MessagePump.h"
+#include "support/QuietView.h"
 #include "support/NoSoundServer.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
@@ -90,13 +91,7 @@ protected:
     */
     std::unique_ptr<nuv::Impl> makeView()
     {
-        Settings stored;
-        stored.source = 1;
-        EXPECT_TRUE (stored.save());
-
-        auto view = std::make_unique<nuv::Impl>();
-        view->stopTimer();
-        return view;
+        return makeQuietView();
     }
 
     static juce::File settingsFile()        { return Settings::getSettingsFile(); }

@@ -1,6 +1,7 @@
 #include "recording/AudioFiles.h"
 #include "support/MessagePump.h"
 #include "support/NoSoundServer.h"
+#include "support/QuietView.h"
 #include "support/TempHome.h"
 #include "ui/FinishThread.h"
 
@@ -18,13 +19,7 @@ protected:
     /** A quiet view: no timer, no audio but the test's, both outputs, raw recording deleted. */
     std::unique_ptr<nuv::Impl> makeView()
     {
-        // The audio input, which finds no device here, spares the wait for a capture start.
-        Settings stored;
-        stored.source = 1;
-        EXPECT_TRUE (stored.save());
-
-        auto view = std::make_unique<nuv::Impl>();
-        view->stopTimer();
+        auto view = makeQuietView();
         view->settings.normalize = true;
         view->settings.onlyUp = false;
         view->settings.target = -14.0;
