@@ -64,6 +64,9 @@ bool Recorder::start (const juce::File& folder, double rate, juce::String& error
         markerSeconds.clear();
     }
 
+    losses = {};
+    losses.sampleRate = sampleRate;
+
     // A push that sees the flag finds a zeroed count and the new writer.
     samplesWritten.store (0);
     recording.store (true);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "recording/RecordingLosses.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -55,6 +57,9 @@ struct Recorder
     double sampleRate = 48000.0;
     juce::File file;
     std::vector<double> markerSeconds;
+
+    /** What the current (or last) recording lost; cleared by start(). Message thread. */
+    RecordingLosses losses;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Recorder)
 };
