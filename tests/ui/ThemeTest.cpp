@@ -12,20 +12,31 @@ namespace
 
 TEST (Theme, TableHoldsTheEightThemesInOrder)
 {
+    // Every colour the painting reads, written out: a swapped or mistyped value shows here, where
+    // a test that compares the painting against the table itself cannot see it.
     const struct
     {
         const char* name;
-        juce::uint32 c0, c5, c8;
-        bool gradient, light;
+        juce::uint32 c[9];      // c0 to c8
+        juce::uint32 g[3];      // 0 where the theme has no gradient
+        bool light;
     } expected[] = {
-        { "GRAFITO",   0xff262a33, 0xffff4a3d, 0xff78829a, false, false },
-        { "NEBULOSA",  0xff0d0b1a, 0xffff5f8a, 0xff7896ff, false, false },
-        { "CORAL",     0xff1a1b22, 0xffff6a4d, 0xff5ac8e8, true,  false },
-        { "MENTA",     0xff0f1a1a, 0xffffb547, 0xff5af0c8, false, false },
-        { "ATARDECER", 0xff1c1020, 0xffffde59, 0xffa05ae6, true,  false },
-        { "HIELO",     0xffe9eef5, 0xffe5484d, 0xff6eaae6, false, true  },
-        { u8"ÁMBAR",   0xff140f07, 0xffff5a2e, 0xff96641e, false, false },
-        { u8"NEÓN",    0xff050508, 0xffff2bd6, 0xff39ff9f, true,  false },
+        { "GRAFITO",   { 0xff262a33, 0xff3a3f4b, 0xffaab3c5, 0xffc9d3ea, 0xff7f8aa3, 0xffff4a3d, 0xffc9d3ea, 0xffc9d3ea, 0xff78829a },
+          { 0, 0, 0 }, false },
+        { "NEBULOSA",  { 0xff0d0b1a, 0xff211d3a, 0xff8a85ad, 0xffe9e2ff, 0xff8f7bff, 0xffff5f8a, 0xff8f7bff, 0xffff5f8a, 0xff7896ff },
+          { 0, 0, 0 }, false },
+        { "CORAL",     { 0xff1a1b22, 0xff2c2d38, 0xff8d8fa3, 0xff5fd0e8, 0xff2f8aa0, 0xffff6a4d, 0xffff7a5a, 0xffff6e50, 0xff5ac8e8 },
+          { 0xffff7a5a, 0xffe8405a, 0xffb0205a }, false },
+        { "MENTA",     { 0xff0f1a1a, 0xff1f3332, 0xff7fa8a3, 0xff9bf5d8, 0xff3fbf9a, 0xffffb547, 0xff3fbf9a, 0xffffd678, 0xff5af0c8 },
+          { 0, 0, 0 }, false },
+        { "ATARDECER", { 0xff1c1020, 0xff33203a, 0xffb490a8, 0xffffd3a8, 0xffff7a59, 0xffffde59, 0xffff7a59, 0xffffaa5a, 0xffa05ae6 },
+          { 0xffffb36b, 0xffff5f6d, 0xff8a3fd1 }, false },
+        { "HIELO",     { 0xffe9eef5, 0xffc9d3e0, 0xff5c6b80, 0xff1f3b63, 0xff5d86c2, 0xffe5484d, 0xff5d86c2, 0xff1f3b63, 0xff6eaae6 },
+          { 0, 0, 0 }, true },
+        { u8"ÁMBAR",   { 0xff140f07, 0xff2c2210, 0xffa8864a, 0xffffc860, 0xffc98a20, 0xffff5a2e, 0xffffb030, 0xffffc860, 0xff96641e },
+          { 0, 0, 0 }, false },
+        { u8"NEÓN",    { 0xff050508, 0xff1a1a24, 0xff7a7a90, 0xff39ff9f, 0xffff2bd6, 0xffff2bd6, 0xff39ff9f, 0xffff2bd6, 0xff39ff9f },
+          { 0xff39ff9f, 0xff2bd9ff, 0xffff2bd6 }, false },
     };
 
     ASSERT_EQ (getThemes().size(), 8u);
@@ -35,26 +46,24 @@ TEST (Theme, TableHoldsTheEightThemesInOrder)
         const auto& t = theme (i);
         const auto& e = expected[i];
         EXPECT_EQ (getThemeName (t), juce::String::fromUTF8 (e.name)) << i;
-        EXPECT_EQ (t.c0.getARGB(), e.c0) << i;
-        EXPECT_EQ (t.c5.getARGB(), e.c5) << i;
-        EXPECT_EQ (t.c8.getARGB(), e.c8) << i;
-        EXPECT_EQ (t.gradient, e.gradient) << i;
         EXPECT_EQ (t.light, e.light) << i;
 
-        for (auto c : { t.c0, t.c1, t.c2, t.c3, t.c4, t.c5, t.c6, t.c7, t.c8 })
-            EXPECT_TRUE (c.isOpaque()) << i;
+        const juce::Colour colours[] = { t.c0, t.c1, t.c2, t.c3, t.c4, t.c5, t.c6, t.c7, t.c8 };
+
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ (colours[k].getARGB(), e.c[k]) << getThemeName (t) << " c" << k;
+
+        EXPECT_EQ (t.gradient, e.g[0] != 0) << i;
+
+        if (t.gradient)
+        {
+            const juce::Colour stops[] = { t.g0, t.g1, t.g2 };
+
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ (stops[k].getARGB(), e.g[k]) << getThemeName (t) << " g" << k;
+        }
     }
 
-    // Spot checks of the remaining columns, and a gradient's three stops.
-    EXPECT_EQ (theme (3).c1.getARGB(), 0xff1f3332u);
-    EXPECT_EQ (theme (5).c2.getARGB(), 0xff5c6b80u);
-    EXPECT_EQ (theme (6).c6.getARGB(), 0xffffb030u);
-    EXPECT_EQ (theme (0).c4.getARGB(), 0xff7f8aa3u);
-    EXPECT_EQ (theme (1).c3.getARGB(), 0xffe9e2ffu);
-    EXPECT_EQ (theme (3).c7.getARGB(), 0xffffd678u);
-    EXPECT_EQ (theme (4).g0.getARGB(), 0xffffb36bu);
-    EXPECT_EQ (theme (4).g1.getARGB(), 0xffff5f6du);
-    EXPECT_EQ (theme (4).g2.getARGB(), 0xff8a3fd1u);
     EXPECT_EQ (&getThemes(), &getThemes());
 }
 
