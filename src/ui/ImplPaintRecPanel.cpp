@@ -79,7 +79,23 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
                       juce::Justification::centred);
     }
 
-    //============================================================================== small buttons
+    // The small buttons belong to the decor, unless the rows run under them (in the lowest strips)
+    // and they must be drawn over the rows.
+    if (! areSmallButtonsDecor (r))
+        paintSmallButtons (g, t, r);
+}
+
+bool Impl::areSmallButtonsDecor (juce::Rectangle<float> r) const
+{
+    const auto button = Layout::getRecButton (r, Layout::isBigLook ((float) getHeight()));
+    const auto rowsBottom = button.getBottom() + 6.0f + 28.0f;
+    return rowsBottom <= Layout::getSmallButton (r, 0).getY();
+}
+
+void Impl::paintSmallButtons (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+{
+    const auto big = Layout::isBigLook ((float) getHeight());
+
     for (int i = 0; i < 3; ++i)
     {
         const auto cell = Layout::getSmallButton (r, i);
