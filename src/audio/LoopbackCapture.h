@@ -74,7 +74,9 @@ public:
     static constexpr int stopWaitMs = 3000;
     static constexpr int retryAfterEndMs = 300;
     static constexpr int retryAfterFailureMs = 1500;
-    static constexpr int idleSleepMs = 4;
+    // Half a frame of the 60 Hz meter: a block waits at most that long, and the thread wakes
+    // half as often as it would at 4 ms, for packets that come in about 16 ms fragments anyway.
+    static constexpr int idleSleepMs = 8;
     static constexpr int64_t bufferDuration = 2000000;   // 200 ms in units of 100 ns
 
     /** Turns one packet of the device's format into two float channels. floatPath tells how
