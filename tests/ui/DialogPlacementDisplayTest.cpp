@@ -10,14 +10,14 @@ namespace
 {
     using Rect = juce::Rectangle<int>;
 
-    template <typename ComponentType>
-    ComponentType* findOnDesktop (const juce::String& name)
+    // A dialog: modal, unlike the main window, which has the About box's title too.
+    juce::TopLevelWindow* findDialog (const juce::String& name)
     {
         auto& desktop = juce::Desktop::getInstance();
 
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = dynamic_cast<ComponentType*> (desktop.getComponent (i)))
-                if (c->getName() == name)
+            if (auto* c = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i)))
+                if (c->getName() == name && c->isCurrentlyModal())
                     return c;
 
         return nullptr;
@@ -85,15 +85,13 @@ protected:
         pumpMessagesFor (50);
     }
 
-    template <typename ComponentType>
-    ComponentType* waitForDialog (const juce::String& name)
+    static juce::TopLevelWindow* waitForDialog (const juce::String& name)
     {
-        ComponentType* dialog = nullptr;
-        pumpMessagesUntil ([&] { return (dialog = findOnDesktop<ComponentType> (name)) != nullptr; }, 3000);
+        pumpMessagesUntil ([&] { return findDialog (name) != nullptr; }, 3000);
 
         // Room for the placement, which follows the framework's own in the message queue.
         pumpMessagesFor (100);
-        return findOnDesktop<ComponentType> (name);
+        return findDialog (name);
     }
 
     NoSoundServer noSoundServer;
@@ -105,26 +103,27 @@ TEST_F (DialogPlacementDisplay, EveryDialogOpensWhollyOnTheScreenAboveADockedStr
 {
     const auto userArea = NuvaroApp::Window::getUserArea();
 
-    view->handleMainMenuResult (51);
-    auto* about = waitForDialog<juce::AlertWindow> (juce::String::fromUTF8 (u8"NÚVARO"));
-    ASSERT_NE (about, nullptr);
-    EXPECT_TRUE (userArea.contains (outerBounds (*about))) << "About: " << outerBounds (*about).toString();
-    about->exitModalState (0);
-    pumpMessagesFor (50);
+    const struct
+    {
+        const char* title;
+        std::function<void()> open;
+    } dialogs[] = {
+        { u8"NÚVARO", [this] { view->handleMainMenuResult (51); } },
+        { u8"NÚVARO - Entrada de audio", [this] { view->handleMainMenuResult (3); } },
+        { u8"Estás grabando", [this] { view->finishing = true; window->requestClose(); } },
+    };
 
-    view->handleMainMenuResult (3);
-    auto* input = waitForDialog<juce::DialogWindow> (juce::String::fromUTF8 (u8"NÚVARO - Entrada de audio"));
-    ASSERT_NE (input, nullptr);
-    EXPECT_TRUE (userArea.contains (outerBounds (*input))) << "audio input: " << outerBounds (*input).toString();
-    input->exitModalState (0);
-    pumpMessagesFor (50);
+    for (const auto& d : dialogs)
+    {
+        const auto title = juce::String::fromUTF8 (d.title);
+        d.open();
 
-    view->finishing = true;
-    window->requestClose();
-    auto* warning = waitForDialog<juce::AlertWindow> (juce::String::fromUTF8 (u8"Estás grabando"));
-    ASSERT_NE (warning, nullptr);
-    EXPECT_TRUE (userArea.contains (outerBounds (*warning))) << "quit warning: " << outerBounds (*warning).toString();
-    warning->exitModalState (0);
-    pumpMessagesFor (50);
-    view->finishing = false;
+        auto* dialog = waitForDialog (title);
+        ASSERT_NE (dialog, nullptr) << title;
+        EXPECT_TRUE (userArea.contains (outerBounds (*dialog))) << title << ": " << outerBounds (*dialog).toString();
+
+        dialog->exitModalState (0);
+        view->finishing = false;
+        pumpMessagesFor (50);
+    }
 }
