@@ -8,10 +8,21 @@
 
 namespace
 {
+    // A message from one of the library's sequencer sources (seq.c, seq_hw.c, ...).
+    bool isSequencerMessage (const char* sourceFile) noexcept
+    {
+        if (sourceFile == nullptr)
+            return false;
+
+        const auto* slash = std::strrchr (sourceFile, '/');
+        const auto* name = slash != nullptr ? slash + 1 : sourceFile;
+        return std::strncmp (name, "seq", 3) == 0;
+    }
+
     // The library's own default handler, but for the sequencer's messages.
     void printUnlessSequencer (const char* file, int line, const char* function, int err, const char* format, ...)
     {
-        if (AlsaMessages::isSequencerMessage (file))
+        if (isSequencerMessage (file))
             return;
 
         va_list arguments;
@@ -25,16 +36,6 @@ namespace
         std::fputc ('\n', stderr);
         va_end (arguments);
     }
-}
-
-bool AlsaMessages::isSequencerMessage (const char* sourceFile) noexcept
-{
-    if (sourceFile == nullptr)
-        return false;
-
-    const auto* slash = std::strrchr (sourceFile, '/');
-    const auto* name = slash != nullptr ? slash + 1 : sourceFile;
-    return std::strncmp (name, "seq", 3) == 0;
 }
 
 void AlsaMessages::dropSequencerMessages()

@@ -11,7 +11,4 @@ struct AlsaMessages
 {
     /** Installs the filter for the rest of the process; call before the device manager is built. */
     static void dropSequencerMessages();
-
-    /** True for a message that the filter drops: one from the library's sequencer sources. */
-    static bool isSequencerMessage (const char* sourceFile) noexcept;
 };
