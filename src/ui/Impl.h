@@ -161,6 +161,9 @@ public:
     /** Starts a cross-fade from the current theme to the given one and stores the choice. */
     void switchTheme (int index);
 
+    /** The menu of theme swatches: a header, then one swatch per theme with the current one marked. */
+    juce::PopupMenu createThemeMenu() const;
+
     /** The menu of theme swatches, at the mouse position; answers asynchronously. */
     void showThemeMenu();
     void handleThemeMenuResult (int result);
@@ -169,6 +172,19 @@ public:
     void paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
     void paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
     void paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+
+    /** What the REC panel's two rows tell; the first state that holds decides. While finishing
+        a progress bar takes the rows' place and the texts are empty.
+    */
+    struct RecPanelRows
+    {
+        enum class State { finishing, recording, success, idle };
+
+        State state;
+        juce::String row1, row2;
+    };
+
+    RecPanelRows getRecPanelRows() const;
 
     static constexpr double tickSeconds = 1.0 / 60.0;
     static constexpr int timerIntervalMs = 16;
