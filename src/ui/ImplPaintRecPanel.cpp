@@ -34,7 +34,7 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     const auto bx = button.getX();
     const auto by = button.getY();
     const auto bh = button.getHeight();
-    const auto rowBase = by + bh + 6.0f;
+    const auto rowBase = Layout::getRecRowBase (r, big);
 
     const bool recording = recorder.recording.load();
 

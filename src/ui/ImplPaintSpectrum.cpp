@@ -101,10 +101,19 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c5);
         g.fillEllipse (xd - 3.0f, yd - 3.0f, 6.0f, 6.0f);
 
-        const auto text = formatSpectrumReadout (f, level);
+        // A narrow strip has no room for the whole readout: without the level it fits from the
+        // smallest strip on, and it never reaches left of the panel, over the level block.
         const auto font = makeMonoFont (11.0f, true);
-        const auto bw = getTextWidth (font, text) + 12.0f;
-        const auto bx = juce::jmin (ix + iw - bw, xd + 10.0f);
+        auto text = formatSpectrumReadout (f, level);
+        auto bw = getTextWidth (font, text) + 12.0f;
+
+        if (bw > iw)
+        {
+            text = formatSpectrumNote (f);
+            bw = getTextWidth (font, text) + 12.0f;
+        }
+
+        const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));

@@ -111,10 +111,10 @@ TEST_F (ImplPaintTest, BigLookPanelsAndTheNeedleColour)
     EXPECT_EQ (image.getPixelAt (450, 224), ice.c1) << "divider above the spectrum";
     EXPECT_EQ (image.getPixelAt (450, 404), ice.c1) << "divider above the waveform";
     EXPECT_EQ (image.getPixelAt (5, 224), ice.c0) << "horizontal dividers stop 10 pixels short";
-    EXPECT_EQ (image.getPixelAt (357, 100), ice.c1) << "divider after the loudness panel";
+    EXPECT_EQ (image.getPixelAt (495, 100), ice.c1) << "divider after the loudness panel";
 
     // With the VU at -30 the needle lies on the scale's left end, from the centre up-left.
-    const juce::Point<float> centre (741.5f, 212.0f);
+    const juce::Point<float> centre (799.0f, 212.0f);
     const auto onNeedle = centre + juce::Point<float> (-1.0f, -1.0f) * (70.0f / std::sqrt (2.0f));
     expectNear (image.getPixelAt ((int) onNeedle.x, (int) onNeedle.y), juce::Colour (0xffe5484d), 40, "light needle");
 
@@ -130,7 +130,7 @@ TEST_F (ImplPaintTest, BigLookPanelsAndTheNeedleColour)
         view.analyser.shortTermHistory.assign (900, -6.0f);
     }
     image = paintView (view);
-    // H = (99, 104, 246, 108): -6 LUFS is its top edge.
+    // H = (99, 104, 384, 108): -6 LUFS is its top edge.
     expectNear (image.getPixelAt (200, 104), nebula.c3, 60, "history at -6 on the top edge");
 
     // Programme, then silence below -70, then programme again: two pieces, no bridge across.
@@ -142,11 +142,11 @@ TEST_F (ImplPaintTest, BigLookPanelsAndTheNeedleColour)
         history.insert (history.end(), 300, -20.0f);
     }
     image = paintView (view);
-    // y(-20) = 104 + 108 x 14 / 30 = 154.4; the gap spans x 181 to 263.
+    // y(-20) = 104 + 108 x 14 / 30 = 154.4; the gap spans x 227 to 355.
     expectNear (image.getPixelAt (140, 154), nebula.c3, 80, "first piece");
-    expectNear (image.getPixelAt (300, 154), nebula.c3, 80, "second piece");
-    EXPECT_EQ (image.getPixelAt (222, 154), nebula.c0) << "no line through the gap";
-    EXPECT_EQ (image.getPixelAt (222, 211), nebula.c1) << "nor along the bottom edge";
+    expectNear (image.getPixelAt (400, 154), nebula.c3, 80, "second piece");
+    EXPECT_EQ (image.getPixelAt (290, 154), nebula.c0) << "no line through the gap";
+    EXPECT_EQ (image.getPixelAt (290, 211), nebula.c1) << "nor along the bottom edge";
 }
 
 TEST_F (ImplPaintTest, CrossFadeBlendsTheFrameButNamesTheTarget)
@@ -704,4 +704,96 @@ TEST_F (ImplPaintProbeTest, RecPanelRowsFollowTheFirstStateThatHolds)
 
     view->recorder.recording = false;
     view->finishing = false;
+}
+
+TEST_F (ImplPaintProbeTest, LowAndNarrowStripsKeepEveryReadingInView)
+{
+    // 600 x 90: level block B = (87, 0, 178, 90), its box moved up to y 8 and the four lines at
+    // 38, 51, 64, 77; spectrum inner area x 272, width 154; REC button at y 6, rows at 40.
+    const auto readings = [] (nuv::Impl& v)
+    {
+        v.analyser.truePeakMax = -0.5f;
+        v.analyser.momentary = -20.0f;
+        v.analyser.shortTerm = -20.0f;
+    };
+
+    // The curve stays on the floor, out of the readout's way.
+    const auto dominant = [] (nuv::Impl& v)
+    {
+        v.analyser.dominantFreq = 200.0f;
+        v.analyser.dominantLevel = -10.0f;
+    };
+
+    runProbes (*view, 600, 90, {
+        { "readout text on its box", readings, { 170, 12, 70, 14 }, Role::c0, Role::c3 },
+        { "TP line", readings, { 165, 51, 60, 13 }, Role::c5 },
+        { "LRA line", readings, { 165, 64, 60, 13 }, Role::c2 },
+        { "M line", readings, { 165, 77, 60, 12 }, Role::c2 },
+        { "the spectrum's readout stays off the level block", dominant, { 170, 12, 70, 14 }, Role::c0, Role::c3 },
+        { "the readout itself", dominant, { 272, 18, 154, 18 }, Role::c5 },
+        { "REC mark", nothing, { 24, 19, 6, 6 }, Role::c5 },
+        { "row 1", nothing, { 20, 41, 46, 14 }, Role::c2 },
+        { "row 2", nothing, { 20, 56, 46, 11 }, Role::c2 },
+    });
+
+    // 1600 x 90: the VU's scale shrinks to a radius of 110 about (998, 120), so its top shows.
+    runProbes (*view, 1600, 90, {
+        { "VU major tick -10", nothing, { 986, 16, 4, 4 }, Role::c2 },
+        { "VU red zone", nothing, { 1069, 30, 3, 3 }, Role::c5 },
+    });
+}
+
+TEST_F (ImplPaintProbeTest, WideWaveIsSolidAndTheSmallLabelsStayOnTop)
+{
+    view->setSize (1400, 860);
+    view->setTheme (3);
+    resetView (*view);
+    auto& a = view->analyser;
+    std::fill (a.waveformPeak.begin(), a.waveformPeak.end(), 1.0f);
+    std::fill (a.waveformTone.begin(), a.waveformTone.end(), 0.0f);
+
+    // 1200 columns over 1388 pixels: every pixel of a row in full colour, no seams.
+    auto image = paintView (*view);
+    int solid = 0;
+    for (int x = 6; x < 1394; ++x)
+        solid += image.getPixelAt (x, 740) == getThemes()[3].c7 ? 1 : 0;
+    EXPECT_EQ (solid, 1388);
+
+    // The theme name's box stops short of the marker flash at the waveform's right edge.
+    view->markerFlashExpiry = juce::Time::getMillisecondCounter() + 2000;
+    image = paintView (*view);
+    EXPECT_EQ (image.getPixelAt (1391, 846), getThemes()[3].c5);
+
+    // The history's target label is written over the history lines.
+    resetView (*view);
+    const auto label = juce::Rectangle<int> (465, 151, 30, 13);
+    // Where the label inks a pixel mostly, that pixel must stay nearer the label's colour than
+    // either line's when both lines run straight through its middle (at -13 and -12.5 LUFS).
+    const auto& t = getThemes()[3];
+    const auto distance = [] (juce::Colour p, juce::Colour c)
+    {
+        return std::abs (p.getRed() - c.getRed()) + std::abs (p.getGreen() - c.getGreen()) + std::abs (p.getBlue() - c.getBlue());
+    };
+
+    const auto alone = paintView (*view);
+    a.shortTermHistory.assign (900, -13.0f);
+    a.integratedHistory.assign (900, -12.5f);
+    const auto crossed = paintView (*view);
+
+    int inked = 0, kept = 0;
+    for (int y = label.getY(); y < label.getBottom(); ++y)
+    {
+        for (int x = label.getX(); x < label.getRight(); ++x)
+        {
+            if (distance (alone.getPixelAt (x, y), t.c0) * 10 >= distance (t.c4, t.c0) * 6)
+            {
+                ++inked;
+                const auto p = crossed.getPixelAt (x, y);
+                kept += distance (p, t.c4) < distance (p, t.c3) && distance (p, t.c4) < distance (p, t.c5) ? 1 : 0;
+            }
+        }
+    }
+
+    ASSERT_GT (inked, 10);
+    EXPECT_EQ (kept, inked);
 }
