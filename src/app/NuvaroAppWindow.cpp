@@ -12,12 +12,16 @@ NuvaroApp::Window::Window()
     setUsingNativeTitleBar (false);
     setTitleBarHeight (0);
     setDropShadowEnabled (false);
+    setLookAndFeel (&borderlessLook);
 }
 
 NuvaroApp::Window::~Window()
 {
     clearContentComponent();
     view.reset();
+
+    // The border component goes with the framework's window, after this look.
+    setLookAndFeel (nullptr);
 }
 
 void NuvaroApp::Window::paint (juce::Graphics& g)

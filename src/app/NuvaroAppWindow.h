@@ -59,9 +59,18 @@ public:
     static juce::Rectangle<int> getUserArea();
 
 private:
+    /** The framework's look, without the frame lines that its resizable border draws: around
+        the strip the window shows only the theme's background.
+    */
+    struct BorderlessLook final : public juce::LookAndFeel_V4
+    {
+        void drawResizableFrame (juce::Graphics&, int, int, const juce::BorderSize<int>&) override {}
+    };
+
     void storeCurrentBounds();
     void timerCallback() override;
 
+    BorderlessLook borderlessLook;
     std::unique_ptr<nuv::View> view;
     WindowState state;
 

@@ -19,4 +19,12 @@ struct FinishResult
     juce::String message;             // failure text; empty on success
 };
 
+/** The file a successful result names and shows: the MP3 when its path is set and the file is
+    there, else the WAV (also when the MP3 has been deleted since).
+*/
+inline juce::String getSavedFile (const FinishResult& result)
+{
+    return result.mp3File.isNotEmpty() && juce::File (result.mp3File).existsAsFile() ? result.mp3File : result.wavFile;
+}
+
 } // namespace nuv

@@ -165,6 +165,9 @@ public:
     /** Starts a cross-fade from the current theme to the given one and stores the choice. */
     void switchTheme (int index);
 
+    /** The menu of theme swatches: a header, then one swatch per theme with the current one marked. */
+    juce::PopupMenu createThemeMenu() const;
+
     /** The menu of theme swatches, at the mouse position; answers asynchronously. */
     void showThemeMenu();
     void handleThemeMenuResult (int result);
@@ -186,6 +189,19 @@ public:
 
     /** The small buttons are decor unless the REC panel's rows reach under them. */
     bool areSmallButtonsDecor (juce::Rectangle<float> area) const;
+
+    /** What the REC panel's two rows tell; the first state that holds decides. While finishing
+        a progress bar takes the rows' place and the texts are empty.
+    */
+    struct RecPanelRows
+    {
+        enum class State { finishing, recording, success, idle };
+
+        State state;
+        juce::String row1, row2;
+    };
+
+    RecPanelRows getRecPanelRows() const;
 
     static constexpr double tickSeconds = 1.0 / 60.0;
     static constexpr int timerIntervalMs = 16;

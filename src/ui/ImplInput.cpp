@@ -32,8 +32,7 @@ bool Impl::revealSavedFile()
     if (! lastResult.ok || ! isBeforeExpiry (toastExpiry))
         return false;
 
-    const juce::File mp3 (lastResult.mp3File);
-    const auto& path = lastResult.mp3File.isNotEmpty() && mp3.existsAsFile() ? lastResult.mp3File : lastResult.wavFile;
+    const auto path = getSavedFile (lastResult);
 
     // A result without any path has nothing to show; the click is still the panel's.
     if (juce::File::isAbsolutePath (path))

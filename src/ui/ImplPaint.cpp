@@ -86,7 +86,8 @@ struct VuScale
     VuScale (juce::Rectangle<float> v, bool big)
         : cx (v.getX() + v.getWidth() / 2.0f),
           cy (big ? v.getBottom() - 12.0f : v.getBottom() + 30.0f),
-          r (big ? juce::jmin (0.45f * v.getWidth(), 0.95f * v.getHeight()) : 128.0f),
+          // Below 108 pixels the strip's scale shrinks, so that the needle's tip stays in view.
+          r (big ? juce::jmin (0.45f * v.getWidth(), 0.95f * v.getHeight()) : juce::jmin (128.0f, v.getHeight() + 20.0f)),
           needleStart (big ? 0.0f : 0.45f * r)
     {
     }
@@ -214,8 +215,6 @@ void Impl::paintDecor (juce::Graphics& g, const Theme& t, const Layout& layout) 
         const float dashes[] = { 4.0f, 4.0f };
         g.setColour (t.c4);
         g.drawDashedLine ({ h.getX(), yT, h.getRight(), yT }, dashes, 2, 1.0f);
-        drawTextLine (g, juce::String ((int) settings.meterTarget), { h.getRight() - 30.0f, yT - 13.0f, 28.0f, 12.0f },
-                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
 
         drawVerticalDivider (p.getRight(), p.getY(), p.getBottom());
     }
@@ -352,9 +351,16 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const auto h = historyArea (p);
 
-        const juce::ScopedLock sl (analyser.lock);
-        drawLoudnessHistory (g, h, analyser.shortTermHistory, t.c3);
-        drawLoudnessHistory (g, h, analyser.integratedHistory, t.c5);
+        {
+            const juce::ScopedLock sl (analyser.lock);
+            drawLoudnessHistory (g, h, analyser.shortTermHistory, t.c3);
+            drawLoudnessHistory (g, h, analyser.integratedHistory, t.c5);
+        }
+
+        // Over the lines, which would otherwise hide its minus sign.
+        const auto yT = historyY (h, (float) settings.meterTarget);
+        drawTextLine (g, juce::String ((int) settings.meterTarget), { h.getRight() - 30.0f, yT - 13.0f, 28.0f, 12.0f },
+                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
     }
 
     //============================================================================== spectrum
@@ -386,6 +392,8 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         {
             const auto cw = iw / (float) n;
 
+            // Columns wider than a pixel are snapped to whole pixels: fractional edges would leave
+            // anti-aliased seams that stripe and dim the whole wave.
             for (int b = 0; b < n; ++b)
             {
                 const auto k = (analyser.waveformColumn - n + 2 * Analyser::numColumns + b) % Analyser::numColumns;
@@ -396,7 +404,9 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
                 const auto half = juce::jmax (ih / 2.0f * peak, 1.0f);
                 g.setColour (t.c7.interpolatedWith (t.c8, analyser.waveformTone[(size_t) k]));
-                g.fillRect (juce::Rectangle<float> (ix + (float) b * cw, mid - half, juce::jmax (cw, 1.0f), 2.0f * half));
+                const auto left = std::round (ix + (float) b * cw);
+                const auto right = std::round (ix + (float) (b + 1) * cw);
+                g.fillRect (juce::Rectangle<float> (left, mid - half, juce::jmax (right - left, 1.0f), 2.0f * half));
             }
         }
 
@@ -423,7 +433,8 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         const auto name = getThemeName (getThemes()[(size_t) currentTheme]);
         const auto font = makeMonoFont (10.0f, true);
         const auto tw = getTextWidth (font, name);
-        const juce::Rectangle<float> box (viewWidth - tw - 22.0f, viewHeight - 22.0f, tw + 14.0f, 16.0f);
+        // Its right edge stays a pixel clear of the marker flash at the waveform's right edge.
+        const juce::Rectangle<float> box (viewWidth - tw - 24.0f, viewHeight - 22.0f, tw + 14.0f, 16.0f);
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xcc));
         g.fillRect (box);

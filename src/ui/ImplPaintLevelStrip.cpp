@@ -2,6 +2,8 @@
 
 #include "ui/TextLine.h"
 
+#include <cmath>
+
 namespace nuv
 {
 
@@ -10,12 +12,17 @@ namespace
 // The block starts at the top of the view, so its heights are view coordinates.
 struct LevelScale
 {
-    explicit LevelScale (juce::Rectangle<float> b) : x0 (b.getX() + 8.0f), mh (b.getHeight() - 16.0f) {}
+    // From 108 pixels up the readout box and the four lines keep their places; a lower strip moves
+    // the box up and draws the lines closer, so that all four stay in view.
+    explicit LevelScale (juce::Rectangle<float> b)
+        : x0 (b.getX() + 8.0f), mh (b.getHeight() - 16.0f), boxTop (juce::jlimit (8.0f, 22.0f, b.getHeight() - 86.0f))
+    {
+    }
 
     float yOf (float db) const { return 8.0f + mh * juce::jlimit (0.0f, 1.0f, -db / 60.0f); }
     float barX (int i) const   { return x0 + 22.0f + 14.0f * (float) i; }
 
-    const float x0, mh;
+    const float x0, mh, boxTop;
 };
 } // namespace
 
@@ -39,7 +46,7 @@ void Impl::paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectan
         g.fillRect (juce::Rectangle<float> (scale.barX (i), 8.0f, 10.0f, scale.mh));
 
     g.setColour (t.c3);
-    g.fillRect (juce::Rectangle<float> (b.getX() + 76.0f, 22.0f, 92.0f, 22.0f));
+    g.fillRect (juce::Rectangle<float> (b.getX() + 76.0f, scale.boxTop, 92.0f, 22.0f));
 }
 
 void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
@@ -71,19 +78,24 @@ void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<f
         }
     }
 
-    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, 22.0f, 82.0f, 22.0f },
+    const auto boxTop = scale.boxTop;
+    const auto linesTop = boxTop + 30.0f;
+    const auto step = juce::jmin (14.0f, std::floor ((b.getHeight() - 13.0f - linesTop) / 3.0f));
+
+    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, boxTop, 82.0f, 22.0f },
                   makeMonoFont (12.0f, true), t.c0, juce::Justification::centredLeft);
 
     const auto font = makeMonoFont (9.5f, false);
-    const auto line = [&] (float top, const juce::String& text, juce::Colour colour)
+    const auto line = [&] (int index, const juce::String& text, juce::Colour colour)
     {
-        drawTextLine (g, text, { b.getX() + 78.0f, top, 100.0f, 13.0f }, font, colour, juce::Justification::centredLeft);
+        drawTextLine (g, text, { b.getX() + 78.0f, linesTop + step * (float) index, 100.0f, 13.0f }, font, colour,
+                      juce::Justification::centredLeft);
     };
 
-    line (52.0f, "INT " + formatLoudness (analyser.integrated), t.c2);
-    line (66.0f, "TP  " + formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c2);
-    line (80.0f, "LRA " + formatFixed (analyser.loudnessRange, 1), t.c2);
-    line (94.0f, "M   " + formatLoudness (analyser.momentary), t.c2);
+    line (0, "INT " + formatLoudness (analyser.integrated), t.c2);
+    line (1, "TP  " + formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c2);
+    line (2, "LRA " + formatFixed (analyser.loudnessRange, 1), t.c2);
+    line (3, "M   " + formatLoudness (analyser.momentary), t.c2);
 }
 
 } // namespace nuv

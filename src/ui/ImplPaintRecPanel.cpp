@@ -5,6 +5,28 @@
 namespace nuv
 {
 
+Impl::RecPanelRows Impl::getRecPanelRows() const
+{
+    if (finishing)
+        return { RecPanelRows::State::finishing, {}, {} };
+
+    if (recorder.recording.load())
+    {
+        const auto samples = recorder.samplesWritten.load();
+        const auto seconds = recorder.sampleRate > 0.0 ? (double) samples / recorder.sampleRate : 0.0;
+        return { RecPanelRows::State::recording, formatMinutesSeconds (seconds), formatRecordedSize (samples) };
+    }
+
+    // The success rows last exactly as long as the newest status message.
+    if (lastResult.ok && isBeforeExpiry (toastExpiry))
+        return { RecPanelRows::State::success, juce::String::fromUTF8 (u8"✓ listo"), "abrir" };
+
+    // After a fallback to the audio input the error text stays but a device runs: that is "listo".
+    return { RecPanelRows::State::idle,
+             sourceError.isNotEmpty() && sourceName.isEmpty() ? "sin audio" : "listo",
+             settings.source != 0 && ! audioArrived ? "entrada" : "audio PC" };
+}
+
 void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
 {
     const auto big = Layout::isBigLook ((float) getHeight());
@@ -12,7 +34,7 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     const auto bx = button.getX();
     const auto by = button.getY();
     const auto bh = button.getHeight();
-    const auto rowBase = by + bh + 6.0f;
+    const auto rowBase = Layout::getRecRowBase (r, big);
 
     const bool recording = recorder.recording.load();
 
@@ -44,39 +66,34 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     const juce::Rectangle<float> row1 (r.getX(), rowBase, r.getWidth(), 16.0f);
     const juce::Rectangle<float> row2 (r.getX(), rowBase + 15.0f, r.getWidth(), 13.0f);
 
-    if (finishing)
-    {
-        g.setColour (t.c1);
-        g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, 62.0f, 5.0f));
-        g.setColour (t.c3);
-        g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, juce::jmax (0.0f, 62.0f * finishProgress), 5.0f));
-        drawTextLine (g, juce::String::fromUTF8 (u8"volumen…"), { r.getX(), rowBase + 12.0f, r.getWidth(), 14.0f },
-                      makeMonoFont (9.5f, false), t.c2, juce::Justification::centred);
-    }
-    else if (recording)
-    {
-        const auto samples = recorder.samplesWritten.load();
-        const auto seconds = recorder.sampleRate > 0.0 ? (double) samples / recorder.sampleRate : 0.0;
+    const auto rows = getRecPanelRows();
+    const auto smallFont = makeMonoFont (9.5f, false);
 
-        drawTextLine (g, formatMinutesSeconds (seconds), row1, makeMonoFont (12.0f, true), t.c5,
-                      juce::Justification::centred);
-        drawTextLine (g, formatRecordedSize (samples), row2, makeMonoFont (9.5f, false), t.c2,
-                      juce::Justification::centred);
-    }
-    else if (lastResult.ok && isBeforeExpiry (toastExpiry))
+    switch (rows.state)
     {
-        drawTextLine (g, juce::String::fromUTF8 (u8"✓ listo"), row1, makeMonoFont (11.0f, true), t.c3,
-                      juce::Justification::centred);
-        drawTextLine (g, "abrir", row2, makeMonoFont (9.5f, false), t.c2, juce::Justification::centred);
-    }
-    else
-    {
-        const auto idleText = sourceError.isNotEmpty() && sourceName.isEmpty() ? "sin audio" : "listo";
-        const auto sourceText = settings.source != 0 && ! audioArrived ? "entrada" : "audio PC";
+        case RecPanelRows::State::finishing:
+            g.setColour (t.c1);
+            g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, 62.0f, 5.0f));
+            g.setColour (t.c3);
+            g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, juce::jmax (0.0f, 62.0f * finishProgress), 5.0f));
+            drawTextLine (g, juce::String::fromUTF8 (u8"volumen…"), { r.getX(), rowBase + 12.0f, r.getWidth(), 14.0f },
+                          smallFont, t.c2, juce::Justification::centred);
+            break;
 
-        drawTextLine (g, idleText, row1, makeMonoFont (11.0f, true), t.c2, juce::Justification::centred);
-        drawTextLine (g, sourceText, row2, makeMonoFont (9.5f, false), t.c2.withAlpha ((juce::uint8) 0xbf),
-                      juce::Justification::centred);
+        case RecPanelRows::State::recording:
+            drawTextLine (g, rows.row1, row1, makeMonoFont (12.0f, true), t.c5, juce::Justification::centred);
+            drawTextLine (g, rows.row2, row2, smallFont, t.c2, juce::Justification::centred);
+            break;
+
+        case RecPanelRows::State::success:
+            drawTextLine (g, rows.row1, row1, makeMonoFont (11.0f, true), t.c3, juce::Justification::centred);
+            drawTextLine (g, rows.row2, row2, smallFont, t.c2, juce::Justification::centred);
+            break;
+
+        case RecPanelRows::State::idle:
+            drawTextLine (g, rows.row1, row1, makeMonoFont (11.0f, true), t.c2, juce::Justification::centred);
+            drawTextLine (g, rows.row2, row2, smallFont, t.c2.withAlpha ((juce::uint8) 0xbf), juce::Justification::centred);
+            break;
     }
 
     // The small buttons belong to the decor, unless the rows run under them (in the lowest strips)
@@ -87,8 +104,7 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 
 bool Impl::areSmallButtonsDecor (juce::Rectangle<float> r) const
 {
-    const auto button = Layout::getRecButton (r, Layout::isBigLook ((float) getHeight()));
-    const auto rowsBottom = button.getBottom() + 6.0f + 28.0f;
+    const auto rowsBottom = Layout::getRecRowBase (r, Layout::isBigLook ((float) getHeight())) + 28.0f;
     return rowsBottom <= Layout::getSmallButton (r, 0).getY();
 }
 

@@ -131,14 +131,25 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c5);
         g.fillEllipse (xd - 3.0f, yd - 3.0f, 6.0f, 6.0f);
 
+        // A narrow strip has no room for the whole readout: without the level it fits from the
+        // smallest strip on, and it never reaches left of the panel, over the level block.
         // The text is shaped once, for its width and its drawing alike (as drawTextLine would draw
         // it: one line from the left, centred in height); it changes with nearly every frame.
-        const auto text = formatSpectrumReadout (f, level);
         const auto font = makeMonoFont (11.0f, true);
         juce::GlyphArrangement readout;
-        readout.addLineOfText (font, text, 0.0f, 0.0f);
-        const auto bw = readout.getBoundingBox (0, readout.getNumGlyphs(), true).getWidth() + 12.0f;
-        const auto bx = juce::jmin (ix + iw - bw, xd + 10.0f);
+        const auto shape = [&readout, &font] (const juce::String& text)
+        {
+            readout.clear();
+            readout.addLineOfText (font, text, 0.0f, 0.0f);
+            return readout.getBoundingBox (0, readout.getNumGlyphs(), true).getWidth() + 12.0f;
+        };
+
+        auto bw = shape (formatSpectrumReadout (f, level));
+
+        if (bw > iw)
+            bw = shape (formatSpectrumNote (f));
+
+        const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));

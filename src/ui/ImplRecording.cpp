@@ -135,8 +135,7 @@ void Impl::applyFinishResult (const FinishResult& result)
         return;
     }
 
-    const auto& path = result.mp3File.isNotEmpty() && juce::File (result.mp3File).existsAsFile() ? result.mp3File
-                                                                                                   : result.wavFile;
+    const auto path = getSavedFile (result);
     auto text = juce::String (juce::CharPointer_UTF8 ("Guardado \xe2\x9c\x93 "))
               + path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
 

@@ -26,13 +26,21 @@ void Impl::switchTheme (int index)
     settings.save();
 }
 
-void Impl::showThemeMenu()
+juce::PopupMenu Impl::createThemeMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("TEMA  (tecla T)");
 
+    // No tick marks: the current theme's swatch has the thicker outline.
     for (int i = 0; i < numThemes; ++i)
         menu.addCustomItem (100 + i, std::make_unique<ThemePreview> (i, i == currentTheme), nullptr, {});
+
+    return menu;
+}
+
+void Impl::showThemeMenu()
+{
+    auto menu = createThemeMenu();
 
     // A menu still open when the view goes at shutdown answers into nothing.
     juce::WeakReference<Impl> weakThis (this);

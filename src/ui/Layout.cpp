@@ -47,21 +47,41 @@ Layout Layout::compute (float width, float height) noexcept
 
     const auto e = std::floor (0.4f * H);
     const auto f = std::floor (0.32f * H);
-    const auto g = juce::jmin (0.3f * W, 420.0f);
+    // The value boxes reach 408 pixels into the loudness panel: below 1360 pixels of width a
+    // panel of 0.3 x W would let them run over the scope.
+    const auto g = juce::jlimit (minLoudnessPanelWidth, 420.0f, 0.3f * W);
+
+    // The scope is square while it takes at most half of what is left, so the VU keeps room.
+    const auto side = juce::jmin (e, std::floor ((W - (g + 89.0f)) * 0.5f));
 
     l.rec = { 0.0f, 0.0f, 86.0f, e };
     l.loudnessPanel = { 87.0f, 0.0f, g, e };
-    l.scope = { g + 88.0f, 0.0f, e, e };
-    l.vu = { g + 89.0f + e, 0.0f, W - (g + 89.0f + e), e };
+    l.scope = { g + 88.0f, 0.0f, side, e };
+    l.vu = { g + 89.0f + side, 0.0f, W - (g + 89.0f + side), e };
     l.spectrum = { 0.0f, e + 1.0f, W, f };
     l.waveform = { 0.0f, e + f + 2.0f, W, H - e - f - 2.0f };
     return l;
 }
 
+float Layout::getRecShortfall (juce::Rectangle<float> rec) noexcept
+{
+    return juce::jlimit (0.0f, 24.0f, 114.0f - rec.getHeight());
+}
+
 juce::Rectangle<float> Layout::getRecButton (juce::Rectangle<float> rec, bool bigLook) noexcept
 {
-    return bigLook ? juce::Rectangle<float> (rec.getX() + 12.0f, rec.getY() + 24.0f, 62.0f, 34.0f)
-                   : juce::Rectangle<float> (rec.getX() + 12.0f, rec.getY() + 22.0f, 62.0f, 32.0f);
+    if (bigLook)
+        return { rec.getX() + 12.0f, rec.getY() + 24.0f, 62.0f, 34.0f };
+
+    // In a low strip the button moves up, so that the rows under it clear the small buttons.
+    return { rec.getX() + 12.0f, rec.getY() + 22.0f - juce::jmin (16.0f, getRecShortfall (rec)), 62.0f, 32.0f };
+}
+
+float Layout::getRecRowBase (juce::Rectangle<float> rec, bool bigLook) noexcept
+{
+    const auto button = getRecButton (rec, bigLook);
+    const auto tighter = bigLook ? 0.0f : juce::jlimit (0.0f, 4.0f, getRecShortfall (rec) - 16.0f);
+    return button.getBottom() + 6.0f - tighter;
 }
 
 juce::Rectangle<float> Layout::getSmallButton (juce::Rectangle<float> rec, int index) noexcept

@@ -25,8 +25,23 @@ struct Layout
     /** The panels of a view of this size. */
     static Layout compute (float width, float height) noexcept;
 
-    /** The REC button inside the REC panel; a little taller in the big look. */
+    /** The narrowest loudness panel of the big look: its value boxes end 408 pixels in. */
+    static constexpr float minLoudnessPanelWidth = 408.0f;
+
+    /** The REC button inside the REC panel; a little taller in the big look, and higher up in a
+        strip lower than 114 pixels.
+    */
     static juce::Rectangle<float> getRecButton (juce::Rectangle<float> rec, bool bigLook) noexcept;
+
+    /** The top of the REC panel's text rows, 6 pixels under the button (a little less in the
+        lowest strips), so that they clear the small buttons at the panel's foot.
+    */
+    static float getRecRowBase (juce::Rectangle<float> rec, bool bigLook) noexcept;
+
+    /** How many pixels a strip's REC panel lacks for its button, rows and small buttons: 0 from
+        114 pixels up, at most 24.
+    */
+    static float getRecShortfall (juce::Rectangle<float> rec) noexcept;
 
     /** Small button 0 (theme menu), 1 (strip or big) or 2 (main menu) at the panel's foot. */
     static juce::Rectangle<float> getSmallButton (juce::Rectangle<float> rec, int index) noexcept;

@@ -51,11 +51,15 @@ juce::String formatTruePeak (float dbtp)
     return dbtp > -90.0f ? formatFixed (dbtp, 1) : juce::String ("--");
 }
 
-juce::String formatSpectrumReadout (float frequency, float level)
+juce::String formatSpectrumNote (float frequency)
 {
     const auto hz = frequency < 100.0f ? formatFixed (frequency, 1) : juce::String (juce::roundToInt (frequency));
-    return formatFixed (level, 1) + juce::String::fromUTF8 (u8" dB · ") + hz + juce::String::fromUTF8 (u8" Hz · ")
-         + noteNameForFrequency (frequency);
+    return hz + juce::String::fromUTF8 (u8" Hz · ") + noteNameForFrequency (frequency);
+}
+
+juce::String formatSpectrumReadout (float frequency, float level)
+{
+    return formatFixed (level, 1) + juce::String::fromUTF8 (u8" dB · ") + formatSpectrumNote (frequency);
 }
 
 juce::String formatRecordedSize (juce::int64 frames)

@@ -26,6 +26,9 @@ juce::String formatTruePeak (float dbtp);
 */
 juce::String formatSpectrumReadout (float frequency, float level);
 
+/** The readout without its level, for a spectrum too narrow for the whole: "440 Hz · A4 +0 cents". */
+juce::String formatSpectrumNote (float frequency);
+
 /** The size of a raw recording of this many frames (two channels of 32-bit float, without the
     file's header) in whole MiB, ties to the even neighbour: "2 MB".
 */

@@ -86,9 +86,18 @@ TEST_F (WindowDisplayTest, FirstStartWithoutAFile)
     // Nothing is written at start-up.
     EXPECT_FALSE (WindowState::getFile().exists());
 
-    // The border around the view shows the view's background.
+    // The border around the view shows the view's background and nothing else: no frame lines
+    // of the framework's resizable border, along its outer or inner edge.
     const auto snapshot = window->createComponentSnapshot (window->getLocalBounds());
-    EXPECT_EQ (snapshot.getPixelAt (1, 1), juce::Colours::red);
+    int framed = 0;
+
+    for (int y = 0; y < snapshot.getHeight(); ++y)
+        for (int x = 0; x < snapshot.getWidth(); ++x)
+            if ((x < 4 || y < 4 || x >= snapshot.getWidth() - 4 || y >= snapshot.getHeight() - 4)
+                && snapshot.getPixelAt (x, y) != juce::Colours::red)
+                ++framed;
+
+    EXPECT_EQ (framed, 0);
 }
 
 TEST_F (WindowDisplayTest, ModeChangesStoreWriteAndPlaceAsTheTableSays)

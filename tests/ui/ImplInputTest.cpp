@@ -264,3 +264,59 @@ TEST_F (ImplInputTest, SavedFileClickOnlyWhileTheSuccessLasts)
     view.mouseDown (mouseAt (view, { 80.0f, 5.0f }));
     EXPECT_TRUE (view.dragging);
 }
+
+namespace
+{
+    // Stands in for the component's cached image to count what the view asks to be repainted.
+    struct RepaintCounter final : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override                       {}
+        bool invalidateAll() override                               { ++count; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override      { ++count; return true; }
+        void releaseResources() override                            {}
+
+        int count = 0;
+    };
+}
+
+TEST_F (ImplInputTest, HandCursorOverButtonsAndRepaintOnlyWhenTheHoverChanges)
+{
+    view.setSize (1600, 130);
+    view.setVisible (true);
+    auto* counter = new RepaintCounter();
+    view.setCachedComponentImage (counter);
+
+    // Points in the order the mouse visits them, with the cursor each should show and whether
+    // the hover state changes there.
+    const struct
+    {
+        float x, y;
+        bool hand, changes;
+    } moves[] = {
+        { 300, 60, false, false },   // meter block
+        { 301, 61, false, false },
+        { 20, 30, true, true },      // onto the REC button
+        { 40, 40, true, false },
+        { 73.9f, 53.9f, true, false },
+        { 74, 40, false, true },     // off it to the right
+        { 80, 5, false, false },     // panel beside the button
+        { 10, 110, true, true },     // small button 0
+        { 12, 112, true, false },
+        { 35, 110, true, true },     // button 1
+        { 70, 110, true, true },     // button 2
+        { 80, 110, false, true },    // past the last one
+        { 900, 60, false, false },
+    };
+
+    for (const auto& m : moves)
+    {
+        const auto before = counter->count;
+        view.mouseMove (mouseAt (view, { m.x, m.y }));
+        const auto wanted = m.hand ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
+                                   : juce::MouseCursor (juce::MouseCursor::NormalCursor);
+        EXPECT_TRUE (view.getMouseCursor() == wanted) << m.x << ", " << m.y;
+        EXPECT_EQ (counter->count > before, m.changes) << m.x << ", " << m.y;
+    }
+
+    view.setCachedComponentImage (nullptr);
+}

@@ -30,8 +30,12 @@ TEST (Layout, WorkedSizesForBothLooks)
           none, { 699, 0, 301, 130 }, none, true, false },
         { 600, 90, { 0, 0, 86, 90 }, none, { 87, 0, 178, 90 }, { 266, 0, 166, 90 },
           none, { 433, 0, 167, 90 }, none, false, false },
-        { 900, 560, { 0, 0, 86, 224 }, { 358, 0, 224, 224 }, none, { 0, 225, 900, 179 },
-          { 583, 0, 317, 224 }, { 0, 405, 900, 155 }, { 87, 0, 270, 224 }, true, true },
+        // The narrowest big view: the loudness panel keeps room for its boxes, the scope gives
+        // way so that the VU keeps as much as it.
+        { 900, 560, { 0, 0, 86, 224 }, { 496, 0, 201, 224 }, none, { 0, 225, 900, 179 },
+          { 698, 0, 202, 224 }, { 0, 405, 900, 155 }, { 87, 0, 408, 224 }, true, true },
+        { 1306, 700, { 0, 0, 86, 280 }, { 496, 0, 280, 280 }, none, { 0, 281, 1306, 224 },
+          { 777, 0, 529, 280 }, { 0, 506, 1306, 194 }, { 87, 0, 408, 280 }, true, true },
         { 1400, 860, { 0, 0, 86, 344 }, { 508, 0, 344, 344 }, none, { 0, 345, 1400, 275 },
           { 853, 0, 547, 344 }, { 0, 621, 1400, 239 }, { 87, 0, 420, 344 }, true, true },
     };
@@ -82,11 +86,53 @@ TEST (Layout, BigLookFromHeight260WithUnroundedPanelWidth)
     EXPECT_TRUE (Layout::compute (1000, 259).loudnessPanel.isEmpty());
     EXPECT_FALSE (Layout::compute (1000, 260).loudnessPanel.isEmpty());
 
-    const auto l = Layout::compute (901, 560);
-    EXPECT_NEAR (l.loudnessPanel.getWidth(), 270.3f, 1e-4f);
-    EXPECT_NEAR (l.scope.getX(), 358.3f, 1e-4f);
-    EXPECT_NEAR (l.vu.getX(), 583.3f, 1e-4f);
-    EXPECT_NEAR (l.vu.getRight(), 901.0f, 1e-4f);
+    const auto l = Layout::compute (1361, 560);
+    EXPECT_NEAR (l.loudnessPanel.getWidth(), 408.3f, 1e-4f);
+    EXPECT_NEAR (l.scope.getX(), 496.3f, 1e-4f);
+    EXPECT_NEAR (l.vu.getX(), 721.3f, 1e-4f);
+    EXPECT_NEAR (l.vu.getRight(), 1361.0f, 1e-4f);
+}
+
+TEST (Layout, BigPanelsNeverOverlapAtAnyAllowedSize)
+{
+    for (float w : { 900.0f, 901.0f, 1000.0f, 1306.0f, 1359.0f, 1360.0f, 1400.0f, 1920.0f, 6000.0f })
+    {
+        for (float h : { 560.0f, 600.0f, 700.0f, 860.0f, 1200.0f, 4000.0f })
+        {
+            const auto l = Layout::compute (w, h);
+            const auto size = std::to_string ((int) w) + "x" + std::to_string ((int) h);
+
+            // The value boxes end 408 pixels into the loudness panel.
+            EXPECT_LE (l.loudnessPanel.getX() + 408.0f, l.loudnessPanel.getRight()) << size;
+            EXPECT_LT (l.loudnessPanel.getRight(), l.scope.getX()) << size;
+            EXPECT_LT (l.scope.getRight(), l.vu.getX()) << size;
+            EXPECT_FLOAT_EQ (l.vu.getRight(), w) << size;
+            EXPECT_GE (l.vu.getWidth(), l.scope.getWidth()) << size;
+            EXPECT_GT (l.scope.getWidth(), 150.0f) << size;
+        }
+    }
+}
+
+TEST (Layout, RecRowsClearTheSmallButtonsInEveryStrip)
+{
+    // The small buttons' glyphs reach 6 pixels above their centre, 16 pixels above the foot.
+    for (int h = 90; h < 260; ++h)
+    {
+        const auto rec = Layout::compute (1600.0f, (float) h).rec;
+        const auto button = Layout::getRecButton (rec, false);
+        const auto rowBase = Layout::getRecRowBase (rec, false);
+
+        EXPECT_GE (button.getY() - 3.0f, 0.0f) << h << ": the recording glow";
+        EXPECT_GE (rowBase, button.getBottom() + 2.0f) << h;
+        EXPECT_LE (rowBase + 28.0f, (float) h - 22.0f) << h;
+    }
+
+    // From 114 pixels up, and in the big look, the rows lie 6 pixels under the button.
+    expectRect (Layout::getRecButton (Layout::compute (1600, 90).rec, false), { 12, 6, 62, 32 }, "button at 90");
+    EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 90).rec, false), 40.0f);
+    EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 114).rec, false), 60.0f);
+    EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 130).rec, false), 60.0f);
+    EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 860).rec, true), 64.0f);
 }
 
 TEST (Layout, HitAreasAreHalfOpen)
