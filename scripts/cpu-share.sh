@@ -76,7 +76,7 @@ read -r _ serverAlone < <(measure 0 "$seconds")
 nuvaro=$!
 pids+=("$nuvaro")
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
     window=$(xdotool search --onlyvisible --pid "$nuvaro" 2>/dev/null | tail -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
