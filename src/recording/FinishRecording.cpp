@@ -2,6 +2,7 @@
 
 #include "recording/EncoderSink.h"
 #include "recording/IntegratedLoudness.h"
+#include "recording/MarkersFile.h"
 #include "recording/TruePeakLimiter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -50,47 +51,6 @@ juce::StringPairArray makeCueMetadata (const std::vector<double>& markers, doubl
     }
 
     return metadata;
-}
-
-juce::String makeMarkersText (const std::vector<double>& markers)
-{
-    juce::String text;
-
-    for (size_t i = 0; i < markers.size(); ++i)
-    {
-        const auto s = (juce::int64) markers[i];
-        const auto minutes = s / 60;
-        const auto seconds = s - 60 * minutes;
-
-        text << "Marca " << (int) i + 1 << "  "
-             << juce::String (minutes).paddedLeft ('0', 2) << ":"
-             << juce::String (seconds).paddedLeft ('0', 2) << "\r\n";
-    }
-
-    return text;
-}
-
-/** Writes the markers file through a temporary file that then replaces the target, checking
-    each step: File::replaceWithText would put a truncated file in place without a word.
-*/
-bool writeMarkersFile (const juce::File& target, const juce::String& text)
-{
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    const auto bytes = text.getNumBytesAsUTF8();
-
-    {
-        auto out = temp.getFile().createOutputStream();
-
-        if (out == nullptr || ! out->write (text.toRawUTF8(), bytes))
-            return false;
-
-        out->flush();
-
-        if (out->getStatus().failed())
-            return false;
-    }
-
-    return temp.getFile().getSize() == (juce::int64) bytes && temp.overwriteTargetFileWithTemporary();
 }
 
 /** A stream that reached its end position must have left at least that many bytes on disk;
@@ -353,7 +313,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
     // The markers file comes before the raw recording is touched, so that a failure here still
     // leaves the raw recording in place.
     if (! markers.empty()
-        && ! writeMarkersFile (folder.getChildFile (stem + "_marcas.txt"), makeMarkersText (markers)))
+        && ! MarkersFile::write (folder.getChildFile (stem + "_marcas.txt"), markers))
     {
         result.message = "No se pudo escribir el archivo de marcas";
         return result;

@@ -46,7 +46,7 @@ public:
     //==============================================================================
     void setWindowControl (WindowControl* control) override;
     bool isBusy() const override;
-    void finishBeforeQuit() override;
+    bool finishBeforeQuit() override;
     juce::Colour getBackgroundColour() const override;
     void pushAudioAtRate (const float* left, const float* right, int frames, double sampleRate) override;
     void tick (double seconds) override;
@@ -80,9 +80,11 @@ public:
     */
     void showStatus (const juce::String& text, bool isError, int milliseconds);
 
-    /** True while a millisecond-counter expiry lies ahead (unsigned comparison, as the counter
-        runs).
+    /** True while a millisecond-counter expiry lies ahead of now. The counter wraps every 49.7
+        days, so the two are compared by their signed difference: an expiry up to 24 days ahead
+        counts as ahead, across the wrap too.
     */
+    static bool isBeforeExpiry (juce::uint32 expiry, juce::uint32 now) noexcept;
     static bool isBeforeExpiry (juce::uint32 expiry) noexcept;
 
     bool isStatusShowing() const noexcept;
@@ -95,7 +97,31 @@ public:
     */
     void toggleRecording();
 
-    /** Notes the current recording position as a marker; nothing when no recording runs. */
+    /** Ends a running recording before the user asked, for the given reason (a few words, such
+        as "disco lleno"): the stop and the finishing job are those of the toggle, the result will
+        say that the recording was cut, and "Grabacion detenida: " + reason shows as an error.
+        Nothing when no recording runs.
+    */
+    void endRecording (const juce::String& reason);
+
+    /** Ends the recording at a failed disk write, once the tick sees one. */
+    void checkRecording();
+
+    /** Stops the recorder and starts the finishing job; false when the recording cannot be
+        finished because nothing of it reached the disk (the user is told).
+    */
+    bool stopAndFinish();
+
+    /** Stops the recorder and returns the raw file with its markers, written beside it; an empty
+        file when a failed disk took nothing of the recording, whose file is then removed.
+    */
+    juce::File stopRecorder (std::vector<double>& markers);
+
+    juce::String describeEmptyRecording() const;
+
+    /** Notes the current recording position as a marker and writes the markers file beside the
+        raw recording; nothing when no recording runs.
+    */
     void addMarker();
 
     /** What the finishing job is told, from the settings as they are now: at least one format. */
@@ -199,6 +225,7 @@ public:
     bool finishing = false;
     float finishProgress = 0.0f;
     FinishResult lastResult;
+    RecordingLosses finishingLosses;
     std::unique_ptr<FinishThread> finishThread;
     juce::String toastText;
     bool toastIsError = false;
@@ -207,6 +234,7 @@ public:
     juce::ComponentDragger dragger;
     bool dragging = false;
     std::unique_ptr<juce::FileChooser> folderChooser;
+    juce::ScopedMessageBox quitNotice;
 
     void timerCallback() override;
 
