@@ -10,15 +10,15 @@ void DiskWrites::reset() noexcept
 //==============================================================================
 RecordingStream::RecordingStream (const juce::File& fileToWrite, DiskWrites& diskReport)
     : file (fileToWrite),
-      out (fileToWrite, 0),   // no buffer: each write reaches the system at once and says how it went
+      out (std::make_unique<juce::FileOutputStream> (fileToWrite, 0)),   // no buffer: each write reaches the system at once
       report (diskReport)
 {
-    end = out.getPosition();
+    end = out->getPosition();
 }
 
 void RecordingStream::markDataStart()
 {
-    dataStart = out.getPosition();
+    dataStart = out->getPosition();
 }
 
 void RecordingStream::flush()
@@ -29,32 +29,32 @@ void RecordingStream::flush()
 
 bool RecordingStream::setPosition (juce::int64 newPosition)
 {
-    return out.setPosition (newPosition);
+    return out->setPosition (newPosition);
 }
 
 juce::int64 RecordingStream::getPosition()
 {
-    return out.getPosition();
+    return out->getPosition();
 }
 
 bool RecordingStream::write (const void* data, size_t numBytes)
 {
-    const auto from = out.getPosition();
+    const auto from = out->getPosition();
     const auto to = from + (juce::int64) numBytes;
 
     // After a failure nothing may grow the file past what is known to be good.
     if (failed && to > end)
         return false;
 
-    if (! out.write (data, numBytes))
+    if (! out->write (data, numBytes))
     {
         // A short write says nothing of its cause; writing the rest once more does.
-        if (out.getStatus().wasOk())
+        if (out->getStatus().wasOk())
         {
-            const auto done = out.getPosition() - from;
+            const auto done = out->getPosition() - from;
 
             if (done > 0 && done < (juce::int64) numBytes)
-                out.write (static_cast<const char*> (data) + done, numBytes - (size_t) done);
+                out->write (static_cast<const char*> (data) + done, numBytes - (size_t) done);
         }
 
         fail();
@@ -78,9 +78,13 @@ void RecordingStream::fail()
 
     // Writes only ever append or rewrite the header, so whatever part of the failed write landed
     // lies past the end of the last complete one and is cut away.
-    const auto status = out.getStatus();
-    out.setPosition (end);
-    out.truncate();
+    const auto status = out->getStatus();
+    out->setPosition (end);
+    out->truncate();
+
+    // The framework's stream refuses every write after its first failure; the header still has
+    // to be completed, so the file is opened afresh.
+    out = std::make_unique<juce::FileOutputStream> (file, 0);
 
     // The volume tells a full disk from other failures better than the error code, which a size
     // limit shares with it on some systems.

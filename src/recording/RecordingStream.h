@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
 /** What the raw recording's stream tells the recorder about the disk, across the writer thread. */
 struct DiskWrites
@@ -30,7 +31,7 @@ class RecordingStream final : public juce::OutputStream
 public:
     RecordingStream (const juce::File& file, DiskWrites& report);
 
-    bool openedOk() const noexcept    { return out.openedOk(); }
+    bool openedOk() const noexcept    { return out->openedOk(); }
 
     /** From here on the bytes written at the end of the file are audio. */
     void markDataStart();
@@ -44,7 +45,7 @@ private:
     void fail();
 
     const juce::File file;
-    juce::FileOutputStream out;
+    std::unique_ptr<juce::FileOutputStream> out;
     DiskWrites& report;
     juce::int64 dataStart = -1;
     juce::int64 end = 0;

@@ -6,6 +6,7 @@
 #include "recording/FinishOptions.h"
 #include "recording/FinishResult.h"
 #include "recording/Recorder.h"
+#include "ui/KeyRepeatFilter.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 #include "ui/View.h"
@@ -174,6 +175,13 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    /** Acts on one of the command keys (R, M, T, F, upper-cased) for one physical press: the
+        repeats of a held key are used but do nothing. False for other keys, and for F without
+        a window control.
+    */
+    bool handleCommandKey (juce::juce_wchar key, juce::uint32 now);
 
     /** Shows the last saved file in the file manager while its success message lasts; false
         when there is none to show.
@@ -231,6 +239,7 @@ public:
     bool toastIsError = false;
     juce::uint32 toastExpiry = 0;
     juce::uint32 markerFlashExpiry = 0;
+    KeyRepeatFilter keyRepeats;
     juce::ComponentDragger dragger;
     bool dragging = false;
     std::unique_ptr<juce::FileChooser> folderChooser;
