@@ -36,7 +36,11 @@ bool KeyRepeatFilter::press (juce::juce_wchar key, juce::uint32 now) noexcept
     auto& k = find (key);
 
     const bool repeat = (k.down && within (k.lastPress, now, heldForgetMs))
-                     || (! k.down && k.released && within (k.releasedAt, now, repeatPairMs));
+                     || (! k.down && k.released && within (k.releasedAt, now, repeatPairMs)
+                         && ! within (k.pressedAt, k.releasedAt, tapMs));
+
+    if (! repeat)
+        k.pressedAt = now;
 
     k.down = true;
     k.released = false;

@@ -7,10 +7,10 @@
 /** Tells the first press of a held key from the presses that the keyboard's auto-repeat adds.
 
     On X11 a held key repeats either as more presses without a release, or as release and press
-    pairs that arrive together; a press whose release was lost (sent to a window that has since
-    gone) looks held for ever. So a key counts as held while presses keep coming, and a press
-    right after its own release is a repeat; a key that stays silent longer than any repeat
-    delay is free again.
+    pairs that arrive together once the key has been down for the repeat delay; a press whose
+    release was lost (sent to a window that has since gone) looks held for ever. So a key counts
+    as held while presses keep coming, and a press right after the release of a key held longer
+    than a tap is a repeat; a key that stays silent longer than any repeat delay is free again.
 
     Times are the millisecond counter's, compared by signed difference so its wrap does no harm.
 */
@@ -22,6 +22,11 @@ public:
 
     /** Shorter than any two presses a hand makes, longer than the gap inside a repeat pair. */
     static constexpr juce::uint32 repeatPairMs = 30;
+
+    /** Shorter than any keyboard's delay before the first repeat: a key released sooner was
+        tapped, and a press right after it is a new one.
+    */
+    static constexpr juce::uint32 tapMs = 200;
 
     /** A press of the key at now; true when it begins a physical press, false for a repeat. */
     bool press (juce::juce_wchar key, juce::uint32 now) noexcept;
@@ -38,7 +43,7 @@ private:
         juce::juce_wchar key = 0;
         bool down = false;
         bool released = false;
-        juce::uint32 lastPress = 0, releasedAt = 0;
+        juce::uint32 pressedAt = 0, lastPress = 0, releasedAt = 0;
     };
 
     Key& find (juce::juce_wchar key) noexcept;
