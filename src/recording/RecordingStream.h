@@ -8,11 +8,13 @@
 /** What the raw recording's stream tells the recorder about the disk, across the writer thread. */
 struct DiskWrites
 {
-    /** Bytes of audio that reached the file, after the header. */
-    std::atomic<juce::int64> dataBytes { 0 };
+    /** Bytes of audio that reached the file, after the header. The writer thread stores it at
+        every write: a cache line of its own keeps that away from the audio side's counters.
+    */
+    alignas (64) std::atomic<juce::int64> dataBytes { 0 };
 
     /** A write failed; failure names the cause. failure is written once, before the flag. */
-    std::atomic<bool> failed { false };
+    alignas (64) std::atomic<bool> failed { false };
     juce::String failure;
 
     void reset() noexcept;
