@@ -1,9 +1,12 @@
 #include "app/Settings.h"
 #include "app/WindowState.h"
 #include "app/XvfbServer.h"
+#include "support/PulseServer.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace
@@ -275,4 +278,78 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
     EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 2; }, 10000)) << "T after the change to the big look";
 
     ASSERT_TRUE (closeAndWait (app, bigWindow));
+}
+
+TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
+{
+    PulseServer pulse;
+    ASSERT_TRUE (pulse.isRunning());
+
+    const auto rate = pulse.getDefaultSinkRate();
+    const auto tone = scratch().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.25, 120.0));
+    const auto player = pulse.play (tone);
+    ASSERT_NE (player, nullptr);
+
+    // A logout sends SIGTERM, a closed terminal SIGHUP: the recording is completed. SIGKILL
+    // cannot be caught: the file still reads as all but its last moment.
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool completed;
+    } cases[] = {
+        { "SIGTERM", SIGTERM, true },
+        { "SIGHUP", SIGHUP, true },
+        { "SIGKILL", SIGKILL, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = scratch().getChildFile (c.name);
+        Settings settings;
+        settings.folder = folder.getFullPathName();
+        ASSERT_TRUE (settings.save());
+
+        // Through a shell that tells the program's process id before it becomes the program.
+        const auto pidFile = scratch().getChildFile (juce::String (c.name) + ".pid");
+        processes.push_back (std::make_unique<juce::ChildProcess>());
+        auto& process = *processes.back();
+        ASSERT_TRUE (process.start (juce::StringArray { "sh", "-c", "echo $$ > '" + pidFile.getFullPathName() + "'; exec '"
+                                                                        + applicationFile().getFullPathName() + "'" },
+                                    0));
+
+        const auto window = waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty());
+        runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
+        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, 5000));
+
+        juce::Thread::sleep (3500);
+        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+        ASSERT_GT (pid, 0);
+        ASSERT_EQ (::kill (pid, c.signal), 0);
+        ASSERT_TRUE (process.waitForProcessToFinish (20000));
+
+        const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
+        const auto seconds = runCommand ({ "soxi", "-D", raw.getFullPathName() }).trim().getDoubleValue();
+        const auto frames = runCommand ({ "soxi", "-s", raw.getFullPathName() }).trim().getLargeIntValue();
+
+        EXPECT_GT (seconds, c.completed ? 2.5 : 1.5);
+        EXPECT_LT (seconds, 5.0);
+
+        if (c.completed)
+        {
+            EXPECT_EQ (process.getExitCode(), 0u);
+
+            // Complete: the header speaks for every byte of audio in the file.
+            juce::MemoryBlock bytes;
+            raw.loadFileAsData (bytes);
+            const auto* begin = static_cast<const char*> (bytes.getData());
+            const auto* end = begin + std::min ((size_t) 256, bytes.getSize());
+            const char tag[] = "data";
+            const auto dataAt = std::search (begin, end, tag, tag + 4) - begin;
+            EXPECT_EQ ((juce::int64) bytes.getSize(), dataAt + 8 + frames * 8);
+        }
+    }
 }
