@@ -120,6 +120,11 @@ public:
 
     juce::String describeEmptyRecording() const;
 
+    /** The message box's text when the finishing at a quit failed: the failure, then where the
+        raw recording is when it is still there.
+    */
+    static juce::String describeFailedQuit (const juce::String& failure, const juce::File& rawFile);
+
     /** Notes the current recording position as a marker and writes the markers file beside the
         raw recording; nothing when no recording runs.
     */

@@ -227,6 +227,16 @@ void Impl::setRecording (bool on)
         toggleRecording();
 }
 
+juce::String Impl::describeFailedQuit (const juce::String& failure, const juce::File& rawFile)
+{
+    auto text = failure;
+
+    if (rawFile.existsAsFile())
+        text << "\n\nLa grabacion original sigue en:\n" << rawFile.getFullPathName();
+
+    return text;
+}
+
 bool Impl::finishBeforeQuit()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -265,15 +275,10 @@ bool Impl::finishBeforeQuit()
     // not, and where the raw recording waits.
     finishing = false;
 
-    auto text = result.message;
-
-    if (rawFile.existsAsFile())
-        text << "\n\nLa grabacion original sigue en:\n" << rawFile.getFullPathName();
-
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::WarningIcon)
                              .withTitle ("No se pudo guardar la grabacion")
-                             .withMessage (text)
+                             .withMessage (describeFailedQuit (result.message, rawFile))
                              .withButton ("Salir")
                              .withAssociatedComponent (this);
 
