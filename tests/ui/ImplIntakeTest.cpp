@@ -509,3 +509,34 @@ TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOver
 
     other->kill();
 }
+
+TEST_F (ImplIntakePulse, AnotherRateChosenForTheInputDeviceEndsTheRecording)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
+    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    chooseSource (1);
+
+    nuv::Impl view;
+    auto* device = view.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const double before = device->getCurrentSampleRate();
+    const double after = before == 48000.0 ? 44100.0 : 48000.0;
+
+    view.toggleRecording();
+    pumpMessagesFor (1000);
+
+    // What the "Entrada de audio" dialog does when another rate is picked.
+    auto setup = view.deviceManager.getAudioDeviceSetup();
+    setup.sampleRate = after;
+    ASSERT_EQ (view.deviceManager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.recorder.recording.load(); }, 2000));
+
+    EXPECT_EQ (view.recorder.losses.cutReason, nuv::Impl::describeRateChange (after));
+    EXPECT_EQ (view.analyserRate, after);
+
+    const auto raw = finishedRaw (view);
+    EXPECT_EQ (raw.sampleRate, before);
+    EXPECT_GT (raw.samples.getNumSamples(), (int) before / 2);
+}
