@@ -543,6 +543,7 @@ TEST (LoopbackCapture, ASessionBegunOnItsOwnIsHandedOverWithItsRateNameAndGap)
     LoopbackCapture capture (system);
     tagged.capture = &capture;
     ASSERT_TRUE (capture.start (&Tagged::callback, &tagged));
+    const auto queued = now();
     system.queuePacket (ScriptedAudioSystem::makeFloatPacket ({ { 0.25f }, { 0.25f } }));
     ASSERT_TRUE (tagged.collector.waitForFrames (1));
 
@@ -552,7 +553,6 @@ TEST (LoopbackCapture, ASessionBegunOnItsOwnIsHandedOverWithItsRateNameAndGap)
     // The device goes away; the next default runs at another rate under another name.
     system.setMixFormat (makeFormat (MixFormat::tagIeeeFloat, 2, 32, 8, 44100));
     system.setFriendlyName (u"Auriculares");
-    const auto lost = now();
     system.invalidateDevice();
     ASSERT_TRUE (waitUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, 2000));
 
@@ -574,9 +574,10 @@ TEST (LoopbackCapture, ASessionBegunOnItsOwnIsHandedOverWithItsRateNameAndGap)
     // Each block came tagged with its own session's rate.
     EXPECT_EQ (tagged.rates, (std::vector<double> { 48000.0, 44100.0 }));
 
-    // The gap runs from the last block to the first one of the new session, less its 10 ms.
+    // The gap runs from the last block to the first one of the new session, less its 10 ms:
+    // at least the 300 ms before the retry and the 100 ms before the packet.
     EXPECT_EQ (capture.takeGaps (seconds), 1);
     EXPECT_GE (seconds, 0.39);
-    EXPECT_LE (seconds, (resumed - lost) / 1000.0);
+    EXPECT_LE (seconds, (resumed - queued) / 1000.0);
     EXPECT_EQ (capture.takeGaps (seconds), 0);
 }

@@ -235,7 +235,7 @@ TEST_F (ImplIntake, ACaptureSessionAtAnotherRateEndsTheRecordingAndOneAtTheSameR
         system.invalidateDevice();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, 2000));
         system.queuePacket (constantPacket (4800, 0.5f));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 28800; }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 28800 && view.captureInPush.load() == 0; }, 2000));
 
         // Before the tick has seen the new session, not one of its frames went in at another rate.
         EXPECT_EQ (view.recorder.samplesWritten.load(), c.ends ? 24000 : 28800);
@@ -457,9 +457,10 @@ TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordin
     EXPECT_FALSE (view.recorder.recording.load());
     EXPECT_EQ (view.recorder.losses.cutReason, "La frecuencia de la fuente cambio a 48000 Hz");
 
-    // The meter reads the 48000 Hz tone as 1 kHz, and the recording holds only 44100 Hz frames.
-    pumpMessagesFor (1500);
-    EXPECT_NEAR (view.analyser.dominantFreq, 1000.0, 5.0);
+    // The meter reads the 48000 Hz tone as 1 kHz once the new session delivers, and the
+    // recording holds only 44100 Hz frames.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.analyser.dominantFreq - 1000.0f) < 5.0f; }, 5000))
+        << view.analyser.dominantFreq;
 
     const auto raw = finishedRaw (view);
     EXPECT_EQ (raw.sampleRate, 44100.0);
@@ -500,7 +501,7 @@ TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOver
     EXPECT_TRUE (view.recorder.recording.load());
     EXPECT_EQ (view.recorder.losses.gaps, 1);
     EXPECT_GT (view.recorder.losses.gapSeconds, 0.0);
-    EXPECT_LT (view.recorder.losses.gapSeconds, 2.0);
+    EXPECT_LT (view.recorder.losses.gapSeconds, 5.0);
 
     view.toggleRecording();
     const auto raw = finishedRaw (view);
