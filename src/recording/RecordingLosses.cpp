@@ -16,8 +16,11 @@ juce::String describeLosses (const RecordingLosses& losses)
 
     juce::StringArray parts;
 
+    // The reason is a sentence of its own, here continued after a colon.
     if (losses.cut)
-        parts.add ("grabacion cortada" + (losses.cutReason.isNotEmpty() ? ": " + losses.cutReason : juce::String()));
+        parts.add ("grabacion cortada" + (losses.cutReason.isNotEmpty() ? ": " + losses.cutReason.substring (0, 1).toLowerCase()
+                                                                                + losses.cutReason.substring (1)
+                                                                          : juce::String()));
 
     if (losses.droppedFrames > 0)
         parts.add ("se perdieron " + (losses.sampleRate > 0.0 ? formatLoss ((double) losses.droppedFrames / losses.sampleRate)

@@ -91,7 +91,7 @@ void RecordingStream::fail()
     if (file.getBytesFreeOnVolume() < 1024 * 1024)
         report.failure = "disco lleno";
     else if (status.failed())
-        report.failure = "error de escritura (" + status.getErrorMessage() + ")";
+        report.failure = status.getErrorMessage();
     else
         report.failure = "error de escritura";
 

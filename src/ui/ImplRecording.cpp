@@ -62,14 +62,15 @@ void Impl::endRecording (const juce::String& reason)
     recorder.losses.cut = true;
     recorder.losses.cutReason = reason;
 
+    // The same road as REC: the raw file is completed and its finishing job starts.
     if (stopAndFinish())
-        showStatus ("Grabacion detenida: " + reason, true, 8000);
+        showStatus (reason, true, 8000);
 }
 
 void Impl::checkRecording()
 {
     if (recorder.recording.load() && recorder.hasWriteFailed())
-        endRecording (recorder.getWriteFailure());
+        endRecording ("No se pudo escribir en el disco (" + recorder.getWriteFailure() + ")");
 }
 
 juce::File Impl::stopRecorder (std::vector<double>& markers)

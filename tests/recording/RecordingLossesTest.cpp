@@ -24,7 +24,8 @@ TEST (RecordingLosses, SaysWhatWasLostInTheResultsWords)
         juce::String text;
     } cases[] = {
         { losses (false, "", 0, 0, 0.0), "" },
-        { losses (true, "disco lleno", 0, 0, 0.0), "grabacion cortada: disco lleno" },
+        { losses (true, "No se pudo escribir en el disco (disco lleno)", 0, 0, 0.0),
+          "grabacion cortada: no se pudo escribir en el disco (disco lleno)" },
         { losses (false, "", 131072, 0, 0.0), "se perdieron 2.7 s de audio" },
         { losses (false, "", 480, 0, 0.0), "se perdieron menos de 0.1 s de audio" },
         { losses (false, "", 0, 1, 2.04), "1 corte de la fuente (2.0 s)" },

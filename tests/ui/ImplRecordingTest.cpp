@@ -482,7 +482,9 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
             // Ended by the failure, at once and as an error that names it.
             EXPECT_FALSE (view->recorder.recording.load());
             EXPECT_TRUE (view->toastIsError);
-            EXPECT_TRUE (view->toastText.endsWith ("error de escritura (File too large)")) << view->toastText;
+            EXPECT_TRUE (view->toastText == "No se pudo escribir en el disco (File too large)"
+                         || view->toastText == "No se pudo escribir la grabacion: File too large")
+                << view->toastText;
             ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 20000));
         }
 
@@ -491,7 +493,7 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
         if (! c.somethingSaved)
         {
             // Nothing left behind that would later fail to read.
-            EXPECT_EQ (view->toastText, "No se pudo escribir la grabacion: error de escritura (File too large)");
+            EXPECT_EQ (view->toastText, "No se pudo escribir la grabacion: File too large");
             EXPECT_EQ (view->finishThread, nullptr);
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
             continue;
@@ -501,7 +503,8 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
         ASSERT_TRUE (view->lastResult.ok) << view->lastResult.message;
         EXPECT_TRUE (view->toastIsError);
         EXPECT_TRUE (view->toastText.startsWith (saved)) << view->toastText;
-        EXPECT_TRUE (view->toastText.endsWith ("grabacion cortada: error de escritura (File too large)")) << view->toastText;
+        EXPECT_TRUE (view->toastText.endsWith ("grabacion cortada: no se pudo escribir en el disco (File too large)"))
+            << view->toastText;
 
         const auto audio = testaudio::readWav (view->lastResult.wavFile);
         EXPECT_GT (audio.samples.getNumSamples(), 24000);
