@@ -326,18 +326,21 @@ TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
         runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
         ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, 5000));
 
-        juce::Thread::sleep (3500);
+        // Two seconds of audio on disk, however long a loaded machine takes to get there.
+        const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
+        ASSERT_TRUE (waitFor ([&] { return raw.getSize() > (juce::int64) (2.0 * rate * 8.0) + 200; }, 20000));
+
         const auto pid = pidFile.loadFileAsString().trim().getIntValue();
         ASSERT_GT (pid, 0);
         ASSERT_EQ (::kill (pid, c.signal), 0);
         ASSERT_TRUE (process.waitForProcessToFinish (20000));
 
-        const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
         const auto seconds = runCommand ({ "soxi", "-D", raw.getFullPathName() }).trim().getDoubleValue();
         const auto frames = runCommand ({ "soxi", "-s", raw.getFullPathName() }).trim().getLargeIntValue();
 
-        EXPECT_GT (seconds, c.completed ? 2.5 : 1.5);
-        EXPECT_LT (seconds, 5.0);
+        // Killed, the header may lag the audio by about a second.
+        EXPECT_GE (seconds, c.completed ? 2.0 : 0.9);
+        EXPECT_LT (seconds, 30.0);
 
         if (c.completed)
         {
