@@ -4,6 +4,7 @@
 #include "recording/IntegratedLoudness.h"
 #include "recording/MarkersFile.h"
 #include "recording/TruePeakLimiter.h"
+#include "recording/WavCuePoints.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -32,25 +33,6 @@ double chooseGainDb (const FinishOptions& options, double loudnessIn)
 
     const double lowerBound = options.onlyUp ? 0.0 : -12.0;
     return std::min (std::max (options.target - loudnessIn, lowerBound), 30.0);
-}
-
-juce::StringPairArray makeCueMetadata (const std::vector<double>& markers, double sampleRate)
-{
-    juce::StringPairArray metadata;
-
-    if (markers.empty())
-        return metadata;
-
-    metadata.set ("NumCuePoints", juce::String ((int) markers.size()));
-
-    for (size_t i = 0; i < markers.size(); ++i)
-    {
-        const juce::String prefix = "Cue" + juce::String ((int) i);
-        metadata.set (prefix + "Identifier", juce::String ((int) i + 1));
-        metadata.set (prefix + "Offset", juce::String ((juce::int64) (sampleRate * markers[i])));
-    }
-
-    return metadata;
 }
 
 /** A stream that reached its end position must have left at least that many bytes on disk;
@@ -112,7 +94,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
     if (options.wav)
     {
         auto stream = wavFile.createOutputStream (streamBufferSize);
-        const auto metadata = makeCueMetadata (markers, sampleRate);
+        const auto metadata = makeCuePointMetadata (markers, sampleRate);
 
         if (stream != nullptr)
         {
@@ -279,7 +261,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
         wavOk = wavOk && wavStream->getStatus().wasOk();
         wavWriter.reset();
 
-        if (! (wavOk && fileReaches (wavFile, wavEnd)))
+        if (! (wavOk && fileReaches (wavFile, wavEnd) && blankSamplerChunk (wavFile)))
             return abandonOutputs (true, "No se pudo escribir el WAV final");
 
         // Measured while the encoder is still busy with its last blocks.
