@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "support/FakeDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 
@@ -6,35 +7,6 @@
 
 namespace
 {
-    // Just enough of a device for the start notification, which asks only for the rate.
-    class FakeDevice final : public juce::AudioIODevice
-    {
-    public:
-        explicit FakeDevice (double r) : juce::AudioIODevice ("fake", "fake"), rate (r) {}
-
-        juce::StringArray getOutputChannelNames() override              { return {}; }
-        juce::StringArray getInputChannelNames() override               { return { "L", "R" }; }
-        juce::Array<double> getAvailableSampleRates() override          { return { rate }; }
-        juce::Array<int> getAvailableBufferSizes() override             { return { 512 }; }
-        int getDefaultBufferSize() override                             { return 512; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override                                           {}
-        bool isOpen() override                                          { return true; }
-        void start (juce::AudioIODeviceCallback*) override              {}
-        void stop() override                                            {}
-        bool isPlaying() override                                       { return true; }
-        juce::String getLastError() override                            { return {}; }
-        int getCurrentBufferSizeSamples() override                      { return 512; }
-        double getCurrentSampleRate() override                          { return rate; }
-        int getCurrentBitDepth() override                               { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override       { return {}; }
-        juce::BigInteger getActiveInputChannels() const override        { return 3; }
-        int getOutputLatencyInSamples() override                        { return 0; }
-        int getInputLatencyInSamples() override                         { return 0; }
-
-        double rate;
-    };
-
     std::vector<float> sine (double rate, double frequency, float amplitude, int frames)
     {
         std::vector<float> samples ((size_t) frames);
@@ -234,4 +206,26 @@ TEST_F (ImplTest, CallbacksThatOutliveTheViewFindItGone)
     pumpMessagesFor (100);
     EXPECT_EQ (reached, 1);
     EXPECT_EQ (weak.get(), nullptr);
+}
+
+TEST (ImplStatus, ExpiriesHoldAcrossTheCountersWrap)
+{
+    // The millisecond counter wraps every 49.7 days of uptime.
+    const struct
+    {
+        const char* name;
+        juce::uint32 expiry, now;
+        bool ahead;
+    } cases[] = {
+        { "ahead", 10000, 2000, true },
+        { "passed", 2000, 10000, false },
+        { "reached", 5000, 5000, false },
+        { "set just before the wrap, now still before it", 0xffffff00u + 8000, 0xffffff00u, true },
+        { "set just before the wrap, now after it", 0xffffff00u + 8000, 100, true },
+        { "set just before the wrap, passed after it", 0xffffff00u + 8000, 9000, false },
+        { "set weeks before the wrap, long passed", 0xf0000000u, 100, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (nuv::Impl::isBeforeExpiry (c.expiry, c.now), c.ahead) << c.name;
 }
