@@ -306,6 +306,8 @@ bool LoopbackCapture::runSession (State& s)
 
     for (;;)
     {
+        // The silence is topped up once half of it has played rather than on every pass: each
+        // write wakes the sound server, and half the buffer is still far from running dry.
         if (session.render != nullptr)
         {
             uint32_t size = 0, padding = 0;
@@ -313,7 +315,7 @@ bool LoopbackCapture::runSession (State& s)
 
             if (session.renderClient->getBufferSize (size) == Status::ok
                 && session.renderClient->getCurrentPadding (padding) == Status::ok
-                && padding < size
+                && padding <= size / 2
                 && session.render->getBuffer (size - padding, data) == Status::ok)
                 session.render->releaseBuffer (size - padding, bufferFlagSilent);
         }

@@ -26,9 +26,10 @@ public:
     static constexpr int setupTimeoutMs = 3000;
 
     /** The loopback stream's fragment: small, because with the server's default attributes
-        a monitor source delivers in bursts of about two seconds.
+        a monitor source delivers in bursts of about two seconds; but no smaller than one frame
+        of the 60 Hz meter, since each fragment wakes the server, our client and the capture.
     */
-    static constexpr int fragmentMs = 10;
+    static constexpr int fragmentMs = 16;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PulseAudioSystem)

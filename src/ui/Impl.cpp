@@ -21,6 +21,8 @@ Impl::Impl()
     currentTheme = settings.theme;
 
     setWantsKeyboardFocus (true);
+    // Every frame covers the whole view, so the window need not paint its background under it.
+    setOpaque (true);
     setSize (1600, 130);
 
     startSource();

@@ -6,6 +6,7 @@
 #include "recording/FinishOptions.h"
 #include "recording/FinishResult.h"
 #include "recording/Recorder.h"
+#include "ui/DecorCache.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 #include "ui/View.h"
@@ -169,9 +170,22 @@ public:
     void handleThemeMenuResult (int result);
 
     //============================================================================== painting (ImplPaint*.cpp)
+    // Each frame is drawn in two layers: the decor, which changes only with the size, the colours,
+    // the history target and the hovered small button, and is kept in decorCache between frames;
+    // then what follows the meters and the view's state, over it. Nothing of the second layer lies
+    // under anything of the first.
+    void paintDecor (juce::Graphics& g, const Theme& t, const Layout& layout) const;
+    void paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) const;
+
+    void paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
     void paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+    void paintSpectrumDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
     void paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
     void paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+    void paintSmallButtons (juce::Graphics& g, const Theme& t, juce::Rectangle<float> area) const;
+
+    /** The small buttons are decor unless the REC panel's rows reach under them. */
+    bool areSmallButtonsDecor (juce::Rectangle<float> area) const;
 
     /** What the REC panel's two rows tell; the first state that holds decides. While finishing
         a progress bar takes the rows' place and the texts are empty.
@@ -223,6 +237,9 @@ public:
     juce::ComponentDragger dragger;
     bool dragging = false;
     std::unique_ptr<juce::FileChooser> folderChooser;
+    DecorCache decorCache;
+    // Off only to measure and test the decor cache against drawing everything afresh.
+    bool paintCaching = true;
 
     void timerCallback() override;
 

@@ -68,19 +68,74 @@ void drawLoudnessHistory (juce::Graphics& g, juce::Rectangle<float> h, const std
     g.strokePath (path, mitredStroke (1.5f));
 }
 
+/** The big view's loudness box i: its label in the top 11 pixels, its value in the 20 below. */
+juce::Rectangle<float> loudnessBox (juce::Rectangle<float> p, int i)
+{
+    return { p.getX() + 190.0f + 112.0f * (float) (i % 2), p.getY() + 24.0f + 36.0f * (float) (i / 2), 106.0f, 31.0f };
+}
+
+/** The loudness history's frame inside the big view's loudness panel. */
+juce::Rectangle<float> historyArea (juce::Rectangle<float> p)
+{
+    return { p.getX() + 12.0f, p.getY() + 104.0f, p.getWidth() - 24.0f, p.getHeight() - 116.0f };
+}
+
+/** The VU arc's centre and radii, and its scale from -20 to +3 dB across the top of the centre. */
+struct VuScale
+{
+    VuScale (juce::Rectangle<float> v, bool big)
+        : cx (v.getX() + v.getWidth() / 2.0f),
+          cy (big ? v.getBottom() - 12.0f : v.getBottom() + 30.0f),
+          // Below 108 pixels the strip's scale shrinks, so that the needle's tip stays in view.
+          r (big ? juce::jmin (0.45f * v.getWidth(), 0.95f * v.getHeight()) : juce::jmin (128.0f, v.getHeight() + 20.0f)),
+          needleStart (big ? 0.0f : 0.45f * r)
+    {
+    }
+
+    static float angleOf (float position)   { return (1.25f + 0.5f * position) * pi; }
+    static float positionOf (float db)      { return juce::jlimit (0.0f, 1.0f, (db + 20.0f) / 23.0f); }
+
+    juce::Point<float> pointAt (float angle, float radius) const
+    {
+        return { cx + radius * std::cos (angle), cy + radius * std::sin (angle) };
+    }
+
+    const float cx, cy, r, needleStart;
+};
+
 } // namespace
 
 void Impl::paint (juce::Graphics& g)
 {
     const auto t = getThemeColours();
-    g.fillAll (t.c0);
-
     const auto layout = computeLayout();
+
+    if (paintCaching)
+    {
+        DecorCache::Key key;
+        key.width = getWidth();
+        key.height = getHeight();
+        key.colours = t;
+        key.meterTarget = settings.meterTarget;
+        key.smallButtons = areSmallButtonsDecor (layout.rec);
+        key.hoveredButton = key.smallButtons ? hoveredButton : -1;
+
+        decorCache.draw (g, key, [this, &t, &layout] (juce::Graphics& dg) { paintDecor (dg, t, layout); });
+    }
+    else
+    {
+        g.fillAll (t.c0);
+        paintDecor (g, t, layout);
+    }
+
+    paintLive (g, t, layout);
+}
+
+void Impl::paintDecor (juce::Graphics& g, const Theme& t, const Layout& layout) const
+{
     const auto viewWidth = (float) getWidth();
     const auto viewHeight = (float) getHeight();
     const auto big = Layout::isBigLook (viewHeight);
-
-    const bool recording = recorder.recording.load();
 
     const auto drawVerticalDivider = [&g, &t] (float x, float top, float bottom)
     {
@@ -95,7 +150,10 @@ void Impl::paint (juce::Graphics& g)
     };
 
     const auto& rc = layout.rec;
-    paintRecPanel (g, t, rc);
+
+    if (areSmallButtonsDecor (rc))
+        paintSmallButtons (g, t, rc);
+
     drawVerticalDivider (rc.getRight(), rc.getY(), rc.getBottom());
 
     //============================================================================== scope
@@ -117,44 +175,12 @@ void Impl::paint (juce::Graphics& g)
         g.drawLine (cx - r / 2.0f, cy - r / 2.0f, cx + r / 2.0f, cy + r / 2.0f);
         g.drawLine (cx + r / 2.0f, cy - r / 2.0f, cx - r / 2.0f, cy + r / 2.0f);
 
-        {
-            const juce::ScopedLock sl (analyser.lock);
+        if (big)
+            drawTextLine (g, juce::String::fromUTF8 (u8"ESTÉREO"), { s.getX() + 10.0f, s.getY() + 6.0f, 120.0f, 14.0f },
+                          makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
 
-            g.setColour (t.c3);
-
-            for (int i = 0; i < Analyser::scopeSize; i += 2)
-            {
-                const auto l = analyser.scopeL[(size_t) i];
-                const auto q = analyser.scopeR[(size_t) i];
-                const auto x = cx + r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (q - l));
-                const auto y = cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q));
-
-                // A fixed scatter of opacities gives the cloud some depth without any state.
-                g.setOpacity (0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
-                g.fillRect (juce::Rectangle<float> (x, y, 1.6f, 1.6f));
-            }
-
-            g.setOpacity (1.0f);
-
-            const auto corr = analyser.correlation;
-
-            if (big)
-            {
-                drawTextLine (g, juce::String::fromUTF8 (u8"ESTÉREO"), { s.getX() + 10.0f, s.getY() + 6.0f, 120.0f, 14.0f },
-                              makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
-
-                const auto value = corr >= 0.0f ? "+" + formatFixed (corr, 2) : formatFixed (corr, 2);
-                drawTextLine (g, value, { s.getRight() - 70.0f, s.getY() + 6.0f, 60.0f, 14.0f },
-                              makeMonoFont (10.0f, false), t.c2, juce::Justification::centredRight);
-            }
-
-            g.setColour (t.c1);
-            g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f, s.getBottom() - 8.0f, s.getWidth() - 28.0f, 2.0f));
-
-            g.setColour (corr < 0.0f ? t.c5 : t.c3);
-            g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f + (s.getWidth() - 28.0f) * (0.5f * corr + 0.5f) - 2.0f,
-                                                s.getBottom() - 11.0f, 4.0f, 7.0f));
-        }
+        g.setColour (t.c1);
+        g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f, s.getBottom() - 8.0f, s.getWidth() - 28.0f, 2.0f));
 
         drawVerticalDivider (s.getRight(), s.getY(), s.getBottom());
     }
@@ -162,7 +188,7 @@ void Impl::paint (juce::Graphics& g)
     //============================================================================== loudness
     if (! big)
     {
-        paintLevelStrip (g, t, layout.loudnessStrip);
+        paintLevelStripDecor (g, t, layout.loudnessStrip);
         drawVerticalDivider (layout.loudnessStrip.getRight(), 0.0f, viewHeight);
     }
     else
@@ -171,30 +197,16 @@ void Impl::paint (juce::Graphics& g)
 
         drawTextLine (g, "LOUDNESS  (clic = reiniciar)", { p.getX() + 12.0f, p.getY() + 6.0f, 260.0f, 14.0f },
                       makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
-        drawTextLine (g, formatLoudness (analyser.shortTerm), { p.getX() + 12.0f, p.getY() + 22.0f, 170.0f, 52.0f },
-                      makeMonoFont (44.0f, true), t.c3, juce::Justification::centredLeft);
         drawTextLine (g, "LUFS corto", { p.getX() + 12.0f, p.getY() + 72.0f, 170.0f, 14.0f },
                       makeMonoFont (10.0f, false), t.c2, juce::Justification::centredLeft);
 
         const juce::String labels[] = { "MOMENT.", "INTEGRADO", "TRUE PEAK", "LRA" };
-        const juce::String values[] = { formatLoudness (analyser.momentary),
-                                        formatLoudness (analyser.integrated),
-                                        formatTruePeak (analyser.truePeakMax),
-                                        formatFixed (analyser.loudnessRange, 1) + " LU" };
 
         for (int i = 0; i < 4; ++i)
-        {
-            const auto bx = p.getX() + 190.0f + 112.0f * (float) (i % 2);
-            const auto by = p.getY() + 24.0f + 36.0f * (float) (i / 2);
-            const auto valueColour = i == 2 && analyser.truePeakMax > -1.0f ? t.c5 : t.c3;
-
-            drawTextLine (g, labels[i], { bx, by, 106.0f, 11.0f }, makeMonoFont (9.0f, false), t.c2,
+            drawTextLine (g, labels[i], loudnessBox (p, i).withHeight (11.0f), makeMonoFont (9.0f, false), t.c2,
                           juce::Justification::centredLeft);
-            drawTextLine (g, values[i], { bx, by + 11.0f, 106.0f, 20.0f }, makeMonoFont (16.0f, true), valueColour,
-                          juce::Justification::centredLeft);
-        }
 
-        const juce::Rectangle<float> h (p.getX() + 12.0f, p.getY() + 104.0f, p.getWidth() - 24.0f, p.getHeight() - 116.0f);
+        const auto h = historyArea (p);
         g.setColour (t.c1);
         g.drawRect (h, 1.0f);
 
@@ -204,21 +216,11 @@ void Impl::paint (juce::Graphics& g)
         g.setColour (t.c4);
         g.drawDashedLine ({ h.getX(), yT, h.getRight(), yT }, dashes, 2, 1.0f);
 
-        {
-            const juce::ScopedLock sl (analyser.lock);
-            drawLoudnessHistory (g, h, analyser.shortTermHistory, t.c3);
-            drawLoudnessHistory (g, h, analyser.integratedHistory, t.c5);
-        }
-
-        // Over the lines, which would otherwise hide its minus sign.
-        drawTextLine (g, juce::String ((int) settings.meterTarget), { h.getRight() - 30.0f, yT - 13.0f, 28.0f, 12.0f },
-                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
-
         drawVerticalDivider (p.getRight(), p.getY(), p.getBottom());
     }
 
     //============================================================================== spectrum
-    paintSpectrum (g, t, layout.spectrum);
+    paintSpectrumDecor (g, t, layout.spectrum);
 
     if (! big)
         drawVerticalDivider (layout.spectrum.getRight(), 0.0f, viewHeight);
@@ -227,29 +229,18 @@ void Impl::paint (juce::Graphics& g)
     if (layout.showVU)
     {
         const auto& v = layout.vu;
-        const auto cx = v.getX() + v.getWidth() / 2.0f;
-        const auto cy = big ? v.getBottom() - 12.0f : v.getBottom() + 30.0f;
-        // Below 108 pixels the strip's scale shrinks, so that the needle's tip stays in view.
-        const auto r = big ? juce::jmin (0.45f * v.getWidth(), 0.95f * v.getHeight()) : juce::jmin (128.0f, v.getHeight() + 20.0f);
-        const auto needleStart = big ? 0.0f : 0.45f * r;
-
-        const auto angleOf = [] (float position) { return (1.25f + 0.5f * position) * pi; };
-        const auto pointAt = [cx, cy] (float angle, float radius)
-        {
-            return juce::Point<float> (cx + radius * std::cos (angle), cy + radius * std::sin (angle));
-        };
-        const auto positionOf = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 20.0f) / 23.0f); };
+        const VuScale vu (v, big);
 
         for (int i = 0; i <= 23; ++i)
         {
             const auto major = i % 5 == 0 || i == 23;
-            const auto a = angleOf ((float) i / 23.0f);
+            const auto a = VuScale::angleOf ((float) i / 23.0f);
             g.setColour (i >= 20 ? t.c5 : t.c2);
-            g.drawLine ({ pointAt (a, r - (major ? 14.0f : 8.0f)), pointAt (a, r) }, major ? 2.5f : 1.5f);
+            g.drawLine ({ vu.pointAt (a, vu.r - (major ? 14.0f : 8.0f)), vu.pointAt (a, vu.r) }, major ? 2.5f : 1.5f);
         }
 
         juce::Path redZone;
-        redZone.addCentredArc (cx, cy, r + 4.0f, r + 4.0f, 0.0f, 6.8636975f, 7.068584f, true);
+        redZone.addCentredArc (vu.cx, vu.cy, vu.r + 4.0f, vu.r + 4.0f, 0.0f, 6.8636975f, 7.068584f, true);
         g.setColour (t.c5);
         g.strokePath (redZone, mitredStroke (4.0f));
 
@@ -261,21 +252,128 @@ void Impl::paint (juce::Graphics& g)
 
         for (const auto& label : labels)
         {
-            const auto a = angleOf (positionOf (label.db));
-            const auto at = pointAt (a, r - 30.0f);
+            const auto a = VuScale::angleOf (VuScale::positionOf (label.db));
+            const auto at = vu.pointAt (a, vu.r - 30.0f);
             drawTextLine (g, label.text, { at.x - 15.0f, at.y - 7.0f, 30.0f, 14.0f }, makeMonoFont (10.0f, true),
                           label.db >= 0.0f ? t.c5 : t.c2, juce::Justification::centred);
         }
 
-        const auto needle = angleOf (positionOf ((analyser.vuL + analyser.vuR) / 2.0f));
-        g.setColour (juce::Colour (t.light ? 0xffe5484d : 0xffffb030));
-        g.drawLine ({ pointAt (needle, needleStart), pointAt (needle, r + 6.0f) }, 2.5f);
-
+        // The needle never reaches the label's corner, so the label may lie under it.
         drawTextLine (g, "VU", { v.getX() + 8.0f, v.getBottom() - 18.0f, 30.0f, 14.0f }, makeMonoFont (9.0f, false), t.c2,
                       juce::Justification::centredLeft);
 
         if (! big)
             drawVerticalDivider (v.getRight(), 0.0f, viewHeight);
+    }
+
+    if (big)
+    {
+        drawHorizontalDivider (layout.spectrum.getY() - 1.0f);
+        drawHorizontalDivider (layout.waveform.getY() - 1.0f);
+    }
+}
+
+void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) const
+{
+    const auto viewWidth = (float) getWidth();
+    const auto viewHeight = (float) getHeight();
+    const auto big = Layout::isBigLook (viewHeight);
+
+    const bool recording = recorder.recording.load();
+
+    paintRecPanel (g, t, layout.rec);
+
+    //============================================================================== scope
+    if (layout.showScope)
+    {
+        const auto& s = layout.scope;
+        const auto cx = s.getX() + s.getWidth() / 2.0f;
+        const auto cy = s.getY() + s.getHeight() / 2.0f + (big ? 6.0f : 0.0f);
+        const auto r = 0.4f * juce::jmin (s.getWidth(), s.getHeight());
+
+        const juce::ScopedLock sl (analyser.lock);
+
+        g.setColour (t.c3);
+
+        for (int i = 0; i < Analyser::scopeSize; i += 2)
+        {
+            const auto l = analyser.scopeL[(size_t) i];
+            const auto q = analyser.scopeR[(size_t) i];
+            const auto x = cx + r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (q - l));
+            const auto y = cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q));
+
+            // A fixed scatter of opacities gives the cloud some depth without any state.
+            g.setOpacity (0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
+            g.fillRect (juce::Rectangle<float> (x, y, 1.6f, 1.6f));
+        }
+
+        g.setOpacity (1.0f);
+
+        const auto corr = analyser.correlation;
+
+        if (big)
+        {
+            const auto value = corr >= 0.0f ? "+" + formatFixed (corr, 2) : formatFixed (corr, 2);
+            drawTextLine (g, value, { s.getRight() - 70.0f, s.getY() + 6.0f, 60.0f, 14.0f },
+                          makeMonoFont (10.0f, false), t.c2, juce::Justification::centredRight);
+        }
+
+        g.setColour (corr < 0.0f ? t.c5 : t.c3);
+        g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f + (s.getWidth() - 28.0f) * (0.5f * corr + 0.5f) - 2.0f,
+                                            s.getBottom() - 11.0f, 4.0f, 7.0f));
+    }
+
+    //============================================================================== loudness
+    if (! big)
+    {
+        paintLevelStrip (g, t, layout.loudnessStrip);
+    }
+    else
+    {
+        const auto& p = layout.loudnessPanel;
+
+        drawTextLine (g, formatLoudness (analyser.shortTerm), { p.getX() + 12.0f, p.getY() + 22.0f, 170.0f, 52.0f },
+                      makeMonoFont (44.0f, true), t.c3, juce::Justification::centredLeft);
+
+        const juce::String values[] = { formatLoudness (analyser.momentary),
+                                        formatLoudness (analyser.integrated),
+                                        formatTruePeak (analyser.truePeakMax),
+                                        formatFixed (analyser.loudnessRange, 1) + " LU" };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto box = loudnessBox (p, i);
+            const auto valueColour = i == 2 && analyser.truePeakMax > -1.0f ? t.c5 : t.c3;
+
+            drawTextLine (g, values[i], box.withTrimmedTop (11.0f), makeMonoFont (16.0f, true), valueColour,
+                          juce::Justification::centredLeft);
+        }
+
+        const auto h = historyArea (p);
+
+        {
+            const juce::ScopedLock sl (analyser.lock);
+            drawLoudnessHistory (g, h, analyser.shortTermHistory, t.c3);
+            drawLoudnessHistory (g, h, analyser.integratedHistory, t.c5);
+        }
+
+        // The target's label is written over the lines, which would otherwise hide its minus sign;
+        // so it is not part of the decor under them.
+        drawTextLine (g, juce::String ((int) settings.meterTarget),
+                      { h.getRight() - 30.0f, historyY (h, (float) settings.meterTarget) - 13.0f, 28.0f, 12.0f },
+                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
+    }
+
+    //============================================================================== spectrum
+    paintSpectrum (g, t, layout.spectrum);
+
+    //============================================================================== VU
+    if (layout.showVU)
+    {
+        const VuScale vu (layout.vu, big);
+        const auto needle = VuScale::angleOf (VuScale::positionOf ((analyser.vuL + analyser.vuR) / 2.0f));
+        g.setColour (juce::Colour (t.light ? 0xffe5484d : 0xffffb030));
+        g.drawLine ({ vu.pointAt (needle, vu.needleStart), vu.pointAt (needle, vu.r + 6.0f) }, 2.5f);
     }
 
     //============================================================================== waveform
@@ -328,12 +426,6 @@ void Impl::paint (juce::Graphics& g)
             g.setColour (t.c5);
             g.fillRect (juce::Rectangle<float> (ix + iw - 3.0f, iy, 3.0f, ih));
         }
-    }
-
-    if (big)
-    {
-        drawHorizontalDivider (layout.spectrum.getY() - 1.0f);
-        drawHorizontalDivider (layout.waveform.getY() - 1.0f);
     }
 
     //============================================================================== theme name

@@ -7,22 +7,55 @@
 namespace nuv
 {
 
-void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
+namespace
 {
-    // The block starts at the top of the view, so its heights are view coordinates.
-    const auto x0 = b.getX() + 8.0f;
-    const auto mh = b.getHeight() - 16.0f;
-    const auto yOf = [mh] (float db) { return 8.0f + mh * juce::jlimit (0.0f, 1.0f, -db / 60.0f); };
+// The block starts at the top of the view, so its heights are view coordinates.
+struct LevelScale
+{
+    // From 108 pixels up the readout box and the four lines keep their places; a lower strip
+    // moves the box up and draws the lines closer, so that all four stay in view.
+    explicit LevelScale (juce::Rectangle<float> b)
+        : x0 (b.getX() + 8.0f),
+          mh (b.getHeight() - 16.0f),
+          boxTop (juce::jlimit (8.0f, 22.0f, b.getHeight() - 86.0f)),
+          linesTop (boxTop + 30.0f),
+          lineStep (juce::jmin (14.0f, std::floor ((b.getHeight() - 13.0f - linesTop) / 3.0f)))
+    {
+    }
+
+    float yOf (float db) const { return 8.0f + mh * juce::jlimit (0.0f, 1.0f, -db / 60.0f); }
+    float barX (int i) const   { return x0 + 22.0f + 14.0f * (float) i; }
+
+    const float x0, mh, boxTop, linesTop, lineStep;
+};
+} // namespace
+
+void Impl::paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
+{
+    const LevelScale scale (b);
 
     const struct
     {
         const char* text;
         float db;
-    } scale[] = { { "0", 0.0f }, { "6", -6.0f }, { "12", -12.0f }, { "24", -24.0f }, { "36", -36.0f }, { "50", -50.0f } };
+    } labels[] = { { "0", 0.0f }, { "6", -6.0f }, { "12", -12.0f }, { "24", -24.0f }, { "36", -36.0f }, { "50", -50.0f } };
 
-    for (const auto& label : scale)
-        drawTextLine (g, label.text, { x0, yOf (label.db) - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
+    for (const auto& label : labels)
+        drawTextLine (g, label.text, { scale.x0, scale.yOf (label.db) - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
                       juce::Justification::centredLeft);
+
+    g.setColour (t.c1);
+
+    for (int i = 0; i < 3; ++i)
+        g.fillRect (juce::Rectangle<float> (scale.barX (i), 8.0f, 10.0f, scale.mh));
+
+    g.setColour (t.c3);
+    g.fillRect (juce::Rectangle<float> (b.getX() + 76.0f, scale.boxTop, 92.0f, 22.0f));
+}
+
+void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
+{
+    const LevelScale scale (b);
 
     const struct
     {
@@ -32,40 +65,30 @@ void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<f
                  { analyser.peakR, analyser.peakHoldR, t.c3 },
                  { analyser.shortTerm, analyser.shortTerm, t.c4 } };
 
+    // The tracks and the readout box are the decor's.
     for (int i = 0; i < 3; ++i)
     {
-        const auto bx = x0 + 22.0f + 14.0f * (float) i;
+        const auto bx = scale.barX (i);
         const auto& bar = bars[i];
 
-        g.setColour (t.c1);
-        g.fillRect (juce::Rectangle<float> (bx, 8.0f, 10.0f, mh));
-
-        const auto y = yOf (bar.level);
+        const auto y = scale.yOf (bar.level);
         g.setColour (bar.colour);
-        g.fillRect (juce::Rectangle<float> (bx, y, 10.0f, 8.0f + mh - y));
+        g.fillRect (juce::Rectangle<float> (bx, y, 10.0f, 8.0f + scale.mh - y));
 
         if (bar.hold > -59.0f)
         {
             g.setColour (t.c5);
-            g.fillRect (juce::Rectangle<float> (bx, yOf (bar.hold), 10.0f, 2.0f));
+            g.fillRect (juce::Rectangle<float> (bx, scale.yOf (bar.hold), 10.0f, 2.0f));
         }
     }
 
-    // From 108 pixels up the box and the four lines keep their places; a lower strip moves the box
-    // up and draws the lines closer, so that all four stay in view.
-    const auto boxTop = juce::jlimit (8.0f, 22.0f, b.getHeight() - 86.0f);
-    const auto linesTop = boxTop + 30.0f;
-    const auto step = juce::jmin (14.0f, std::floor ((b.getHeight() - 13.0f - linesTop) / 3.0f));
-
-    g.setColour (t.c3);
-    g.fillRect (juce::Rectangle<float> (b.getX() + 76.0f, boxTop, 92.0f, 22.0f));
-    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, boxTop, 82.0f, 22.0f },
+    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, scale.boxTop, 82.0f, 22.0f },
                   makeMonoFont (12.0f, true), t.c0, juce::Justification::centredLeft);
 
     const auto font = makeMonoFont (9.5f, false);
     const auto line = [&] (int index, const juce::String& text, juce::Colour colour)
     {
-        drawTextLine (g, text, { b.getX() + 78.0f, linesTop + step * (float) index, 100.0f, 13.0f }, font, colour,
+        drawTextLine (g, text, { b.getX() + 78.0f, scale.linesTop + scale.lineStep * (float) index, 100.0f, 13.0f }, font, colour,
                       juce::Justification::centredLeft);
     };
 

@@ -96,7 +96,22 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
             break;
     }
 
-    //============================================================================== small buttons
+    // The small buttons belong to the decor, unless the rows run under them (in the lowest strips)
+    // and they must be drawn over the rows.
+    if (! areSmallButtonsDecor (r))
+        paintSmallButtons (g, t, r);
+}
+
+bool Impl::areSmallButtonsDecor (juce::Rectangle<float> r) const
+{
+    const auto rowsBottom = Layout::getRecRowBase (r, Layout::isBigLook ((float) getHeight())) + 28.0f;
+    return rowsBottom <= Layout::getSmallButton (r, 0).getY();
+}
+
+void Impl::paintSmallButtons (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+{
+    const auto big = Layout::isBigLook ((float) getHeight());
+
     for (int i = 0; i < 3; ++i)
     {
         const auto cell = Layout::getSmallButton (r, i);

@@ -7,24 +7,40 @@
 namespace nuv
 {
 
-void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+namespace
 {
-    const auto ix = r.getX() + 6.0f;
-    const auto iy = r.getY() + 6.0f;
-    const auto iw = juce::jmax (r.getWidth() - 12.0f, 0.0f);
-    const auto ih = juce::jmax (r.getHeight() - 14.0f, 0.0f);
+/** The panel's inner area and its frequency and level axes. */
+struct SpectrumAxes
+{
+    explicit SpectrumAxes (juce::Rectangle<float> r)
+        : ix (r.getX() + 6.0f),
+          iy (r.getY() + 6.0f),
+          iw (juce::jmax (r.getWidth() - 12.0f, 0.0f)),
+          ih (juce::jmax (r.getHeight() - 14.0f, 0.0f))
+    {
+    }
 
-    const auto logRange = std::log (1000.0f);
-    const auto xOf = [=] (float f) { return ix + iw * std::log (f / 20.0f) / logRange; };
-    const auto yOf = [=] (float v) { return iy + ih * juce::jlimit (0.0f, 1.0f, v / -60.0f); };
+    float xOf (float f) const { return ix + iw * std::log (f / 20.0f) / logRange; }
+    float yOf (float v) const { return iy + ih * juce::jlimit (0.0f, 1.0f, v / -60.0f); }
 
     // A display tilt of 3 dB per octave about 1 kHz, so that pink-ish programme looks level.
-    const auto tilt = [] (float f) { return 3.0f * std::log2 (f / 1000.0f); };
+    static float tilt (float f) { return 3.0f * std::log2 (f / 1000.0f); }
+
+    const float logRange = std::log (1000.0f);
+    const float ix, iy, iw, ih;
+};
+} // namespace
+
+void Impl::paintSpectrumDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+{
+    const SpectrumAxes axes (r);
+    const auto iy = axes.iy;
+    const auto ih = axes.ih;
 
     g.setColour (t.c1);
 
     for (auto f : { 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f })
-        g.fillRect (juce::Rectangle<float> (xOf (f), iy, 1.0f, ih));
+        g.fillRect (juce::Rectangle<float> (axes.xOf (f), iy, 1.0f, ih));
 
     const struct
     {
@@ -33,8 +49,22 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     } labels[] = { { 100.0f, "100Hz" }, { 1000.0f, "1kHz" }, { 10000.0f, "10kHz" } };
 
     for (const auto& label : labels)
-        drawTextLine (g, label.text, { xOf (label.frequency) + 4.0f, iy, 50.0f, 12.0f }, makeMonoFont (9.0f, false),
+        drawTextLine (g, label.text, { axes.xOf (label.frequency) + 4.0f, iy, 50.0f, 12.0f }, makeMonoFont (9.0f, false),
                       t.c2.withAlpha ((juce::uint8) 0x99), juce::Justification::centredLeft);
+}
+
+void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
+{
+    // The grid and its labels are the decor's.
+    const SpectrumAxes axes (r);
+    const auto ix = axes.ix;
+    const auto iy = axes.iy;
+    const auto iw = axes.iw;
+    const auto ih = axes.ih;
+    const auto logRange = axes.logRange;
+    const auto xOf = [&axes] (float f) { return axes.xOf (f); };
+    const auto yOf = [&axes] (float v) { return axes.yOf (v); };
+    const auto tilt = SpectrumAxes::tilt;
 
     const juce::ScopedLock sl (analyser.lock);
 
@@ -101,23 +131,33 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c5);
         g.fillEllipse (xd - 3.0f, yd - 3.0f, 6.0f, 6.0f);
 
+        // The text is shaped once, for its width and its drawing alike (as drawTextLine would draw
+        // it: one line from the left, centred in height); it changes with nearly every frame.
         // A narrow strip has no room for the whole readout: without the level it fits from the
         // smallest strip on, and it never reaches left of the panel, over the level block.
         const auto font = makeMonoFont (11.0f, true);
-        auto text = formatSpectrumReadout (f, level);
-        auto bw = getTextWidth (font, text) + 12.0f;
+        juce::GlyphArrangement readout;
+        const auto shape = [&readout, &font] (const juce::String& text)
+        {
+            readout.clear();
+            readout.addLineOfText (font, text, 0.0f, 0.0f);
+            return readout.getBoundingBox (0, readout.getNumGlyphs(), true).getWidth() + 12.0f;
+        };
+
+        auto bw = shape (formatSpectrumReadout (f, level));
 
         if (bw > iw)
-        {
-            text = formatSpectrumNote (f);
-            bw = getTextWidth (font, text) + 12.0f;
-        }
+            bw = shape (formatSpectrumNote (f));
 
         const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));
-        drawTextLine (g, text, { bx + 6.0f, iy + 12.0f, bw, 18.0f }, font, t.c5, juce::Justification::centredLeft);
+
+        g.setFont (font);
+        g.setColour (t.c5);
+        readout.justifyGlyphs (0, readout.getNumGlyphs(), 0.0f, 0.0f, bw, 18.0f, juce::Justification::centredLeft);
+        readout.draw (g, juce::AffineTransform::translation (bx + 6.0f, iy + 12.0f));
     }
 
     if (Layout::isBigLook ((float) getHeight()))

@@ -2,6 +2,8 @@
 
 #include "audio/Analyser.h"
 
+#include <map>
+
 juce::Font makeMonoFont (float height, bool bold)
 {
     return juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), height,
@@ -18,7 +20,20 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 
 float getTextWidth (const juce::Font& font, const juce::String& text)
 {
-    return juce::GlyphArrangement::getStringWidth (font, text);
+    // Every frame asks for the same few widths (the theme's name, a status message), and shaping
+    // a text costs more than drawing it; so the last few widths are kept. Message thread only.
+    static std::map<juce::String, float> recent;
+    const auto key = juce::String (font.getHeight()) + (font.isBold() ? "b|" : "|") + font.getTypefaceName() + "|" + text;
+
+    if (const auto found = recent.find (key); found != recent.end())
+        return found->second;
+
+    if (recent.size() >= 32)
+        recent.clear();
+
+    const auto width = juce::GlyphArrangement::getStringWidth (font, text);
+    recent.emplace (key, width);
+    return width;
 }
 
 juce::String formatFixed (double value, int decimals)

@@ -1,0 +1,142 @@
+#include "app/Settings.h"
+#include "ui/Impl.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+// One frame of the main view painted into an image, as the window's repaint does 60 times a
+// second: the strip at 1600 x 130 and the big view at 1400 x 860, with pink noise on the meters.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** A private home (settings with the audio input as the source, which finds nothing here) and
+    a view fed with a few seconds of pink noise, so that every panel has something to draw.
+*/
+struct PaintFixture
+{
+    PaintFixture()
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nuvaro-paint-bench-", "", false);
+        home.getChildFile ("Documents").createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("PULSE_SERVER", "unix:/nonexistent/nuvaro-no-server", 1);
+
+        Settings stored;
+        stored.source = 1;
+        stored.save();
+
+        view = std::make_unique<nuv::Impl>();
+        view->stopTimer();
+
+        // Voss-McCartney pink noise, a little different on the two sides.
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+        float rows[2][8] {};
+        std::vector<float> left (800), right (800);
+
+        for (int block = 0; block < 60 * 4; ++block)
+        {
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const auto n = (int) (block * 800 + (int) i);
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int row = n == 0 ? 0 : juce::jmin (7, __builtin_ctz ((unsigned) n));
+                    rows[c][row] = white (random);
+                    float sum = 0.0f;
+
+                    for (auto v : rows[c])
+                        sum += v;
+
+                    (c == 0 ? left : right)[i] = 0.08f * sum;
+                }
+            }
+
+            view->pushAudioAtRate (left.data(), right.data(), (int) left.size(), 48000.0);
+            view->tick (1.0 / 60.0);
+        }
+    }
+
+    ~PaintFixture()
+    {
+        view.reset();
+        home.deleteRecursively();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File home;
+    std::unique_ptr<nuv::Impl> view;
+};
+
+PaintFixture& getFixture()
+{
+    static PaintFixture fixture;
+    return fixture;
+}
+
+/** Median milliseconds of one frame over many frames. */
+double medianFrameMs (nuv::Impl& view, juce::Image& image, int frames)
+{
+    std::vector<double> times;
+    times.reserve ((size_t) frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto start = Clock::now();
+        {
+            juce::Graphics g (image);
+            view.paint (g);
+        }
+        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+    }
+
+    std::nth_element (times.begin(), times.begin() + frames / 2, times.end());
+    return times[(size_t) frames / 2];
+}
+
+/** The frame as the view paints it now against the frame drawn without its caches, in the same
+    run: "cached_ms" and "reference_ms" per frame, and their ratio.
+*/
+void paintFrame (benchmark::State& state, int width, int height)
+{
+    auto& view = *getFixture().view;
+    view.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    double cached = 0.0, reference = 0.0;
+
+    for (auto _ : state)
+    {
+        view.paintCaching = false;
+        reference = medianFrameMs (view, image, 200);
+        view.paintCaching = true;
+        cached = medianFrameMs (view, image, 200);
+    }
+
+    state.counters["reference_ms"] = reference;
+    state.counters["cached_ms"] = cached;
+    state.counters["ratio"] = cached / reference;
+    state.counters["renders"] = view.decorCache.getRenderCount();
+    state.counters["rects"] = view.decorCache.getRegion().getNumRectangles();
+    int area = 0;
+    for (auto r : view.decorCache.getRegion()) area += r.getWidth() * r.getHeight();
+    state.counters["area"] = area;
+}
+
+void BM_PaintStrip (benchmark::State& state)   { paintFrame (state, 1600, 130); }
+void BM_PaintBig (benchmark::State& state)     { paintFrame (state, 1400, 860); }
+
+} // namespace
+
+BENCHMARK (BM_PaintStrip)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PaintBig)->Iterations (1)->Unit (benchmark::kMillisecond);

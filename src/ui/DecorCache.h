@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/Theme.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+/** The part of the view's picture that stays the same from frame to frame (background, dividers,
+    grids, scales and labels), kept as an image for one size, one set of colours and whatever else
+    it was drawn from.
+
+    A frame fills the background and copies only the region where the image differs from it; a
+    plain fill is far cheaper per pixel than copying an image, and most of the view is background.
+    Message thread only.
+*/
+class DecorCache
+{
+public:
+    /** Everything the decor is drawn from. Two keys match when a new drawing would be the same. */
+    struct Key
+    {
+        int width = 0;
+        int height = 0;
+        Theme colours {};
+        double meterTarget = 0.0;
+        int hoveredButton = -1;
+        bool smallButtons = false;
+
+        bool operator== (const Key& other) const noexcept;
+        bool operator!= (const Key& other) const noexcept  { return ! operator== (other); }
+    };
+
+    /** Draws the decor into g: from the image when the key matches the last one, else after
+        drawing the image afresh with paintDecor over a fill of the key's background colour c0.
+    */
+    void draw (juce::Graphics& g, const Key& key, const std::function<void (juce::Graphics&)>& paintDecor);
+
+    /** Forgets the image, so that the next frame draws it afresh. */
+    void reset();
+
+    /** The number of times the image was drawn afresh; for tests. */
+    int getRenderCount() const noexcept     { return renderCount; }
+
+    /** The region copied from the image each frame; for tests and the benchmark. */
+    const juce::RectangleList<int>& getRegion() const noexcept     { return region; }
+
+private:
+    void render (const Key& key, const std::function<void (juce::Graphics&)>& paintDecor);
+
+    Key current;
+    bool valid = false;
+    juce::Image image;
+    juce::RectangleList<int> region;
+    int renderCount = 0;
+};
