@@ -140,6 +140,9 @@ public:
     /** The About box's text, lines joined by line feeds. */
     static juce::String getAboutText();
 
+    /** The file name of the MP3 encoder's library as this build loads it. */
+    static juce::String getMp3LibraryName();
+
     //============================================================================== input (ImplInput.cpp)
     /** The panels for the view's current size; never cached. */
     Layout computeLayout() const noexcept;

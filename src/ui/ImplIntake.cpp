@@ -8,6 +8,8 @@ namespace nuv
 namespace
 {
 
+const char* const noInputText = "No hay entrada de audio";
+
 /** From here on the capture thread delivers nothing; returns once a block it was already
     pushing has gone through, so another producer may start at once.
 */
@@ -98,8 +100,10 @@ void Impl::startSource()
         const auto error = deviceManager.initialiseWithDefaultDevices (2, 0);
         deviceManagerInitialised = true;
 
+        // The framework's texts are English and written for developers ("no channels"); the
+        // user reads that no audio input could be opened.
         if (error.isNotEmpty())
-            sourceError = error;
+            sourceError = noInputText;
     }
 
     deviceManager.addAudioCallback (this);
@@ -112,7 +116,7 @@ void Impl::startSource()
     }
     else if (sourceError.isEmpty())
     {
-        sourceError = "No hay entrada de audio";
+        sourceError = noInputText;
     }
 }
 

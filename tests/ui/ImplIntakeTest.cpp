@@ -98,11 +98,12 @@ TEST_F (ImplIntake, AudioInputWithoutADeviceSaysSoAndTheManagerIsInitialisedOnce
     chooseSource (1);
     nuv::Impl view;
 
-    // The first start gives the device manager's own text when it had one.
+    // The device manager's own text at the first start is the framework's English ("no
+    // channels"); the user reads the program's.
     EXPECT_TRUE (view.deviceManagerInitialised);
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (view.sourceName.isEmpty());
-    EXPECT_TRUE (view.sourceError.isNotEmpty());
+    EXPECT_EQ (view.sourceError, "No hay entrada de audio");
 
     // The manager is not initialised again, so its text is not repeated.
     view.startSource();
