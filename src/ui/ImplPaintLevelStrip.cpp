@@ -18,7 +18,7 @@ struct LevelScale
         : x0 (b.getX() + 8.0f),
           mh (b.getHeight() - 16.0f),
           boxTop (juce::jlimit (8.0f, 22.0f, b.getHeight() - 86.0f)),
-          linesTop (boxTop + 30.0f),
+          linesTop (boxTop + 22.0f + juce::jlimit (4.0f, 8.0f, b.getHeight() - 86.0f)),
           lineStep (juce::jmin (14.0f, std::floor ((b.getHeight() - 13.0f - linesTop) / 3.0f)))
     {
     }
@@ -40,9 +40,21 @@ void Impl::paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectan
         float db;
     } labels[] = { { "0", 0.0f }, { "6", -6.0f }, { "12", -12.0f }, { "24", -24.0f }, { "36", -36.0f }, { "50", -50.0f } };
 
+    // In a low strip the scale is short: a label closer than 8 pixels to the one above it would
+    // run into it and is left out ("6" below 96 pixels).
+    auto lastY = -100.0f;
+
     for (const auto& label : labels)
-        drawTextLine (g, label.text, { scale.x0, scale.yOf (label.db) - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
+    {
+        const auto y = scale.yOf (label.db);
+
+        if (y - lastY < 8.0f)
+            continue;
+
+        drawTextLine (g, label.text, { scale.x0, y - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
                       juce::Justification::centredLeft);
+        lastY = y;
+    }
 
     g.setColour (t.c1);
 

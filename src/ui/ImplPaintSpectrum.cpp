@@ -151,6 +151,10 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 
         const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
 
+        // Whatever does not fit is cut at the panel's edge rather than drawn over its neighbour.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (r.getSmallestIntegerContainer());
+
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));
 
