@@ -357,9 +357,10 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
             drawLoudnessHistory (g, h, analyser.integratedHistory, t.c5);
         }
 
-        // Over the lines, which would otherwise hide its minus sign.
-        const auto yT = historyY (h, (float) settings.meterTarget);
-        drawTextLine (g, juce::String ((int) settings.meterTarget), { h.getRight() - 30.0f, yT - 13.0f, 28.0f, 12.0f },
+        // The target's label is written over the lines, which would otherwise hide its minus sign;
+        // so it is not part of the decor under them.
+        drawTextLine (g, juce::String ((int) settings.meterTarget),
+                      { h.getRight() - 30.0f, historyY (h, (float) settings.meterTarget) - 13.0f, 28.0f, 12.0f },
                       makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
     }
 

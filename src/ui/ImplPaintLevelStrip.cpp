@@ -12,17 +12,21 @@ namespace
 // The block starts at the top of the view, so its heights are view coordinates.
 struct LevelScale
 {
-    // From 108 pixels up the readout box and the four lines keep their places; a lower strip moves
-    // the box up and draws the lines closer, so that all four stay in view.
+    // From 108 pixels up the readout box and the four lines keep their places; a lower strip
+    // moves the box up and draws the lines closer, so that all four stay in view.
     explicit LevelScale (juce::Rectangle<float> b)
-        : x0 (b.getX() + 8.0f), mh (b.getHeight() - 16.0f), boxTop (juce::jlimit (8.0f, 22.0f, b.getHeight() - 86.0f))
+        : x0 (b.getX() + 8.0f),
+          mh (b.getHeight() - 16.0f),
+          boxTop (juce::jlimit (8.0f, 22.0f, b.getHeight() - 86.0f)),
+          linesTop (boxTop + 22.0f + juce::jlimit (4.0f, 8.0f, b.getHeight() - 86.0f)),
+          lineStep (juce::jmin (14.0f, std::floor ((b.getHeight() - 13.0f - linesTop) / 3.0f)))
     {
     }
 
     float yOf (float db) const { return 8.0f + mh * juce::jlimit (0.0f, 1.0f, -db / 60.0f); }
     float barX (int i) const   { return x0 + 22.0f + 14.0f * (float) i; }
 
-    const float x0, mh, boxTop;
+    const float x0, mh, boxTop, linesTop, lineStep;
 };
 } // namespace
 
@@ -36,9 +40,21 @@ void Impl::paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectan
         float db;
     } labels[] = { { "0", 0.0f }, { "6", -6.0f }, { "12", -12.0f }, { "24", -24.0f }, { "36", -36.0f }, { "50", -50.0f } };
 
+    // In a low strip the scale is short: a label closer than 8 pixels to the one above it would
+    // run into it and is left out ("6" below 96 pixels).
+    auto lastY = -100.0f;
+
     for (const auto& label : labels)
-        drawTextLine (g, label.text, { scale.x0, scale.yOf (label.db) - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
+    {
+        const auto y = scale.yOf (label.db);
+
+        if (y - lastY < 8.0f)
+            continue;
+
+        drawTextLine (g, label.text, { scale.x0, y - 6.0f, 18.0f, 12.0f }, makeMonoFont (9.0f, false), t.c2,
                       juce::Justification::centredLeft);
+        lastY = y;
+    }
 
     g.setColour (t.c1);
 
@@ -78,17 +94,13 @@ void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<f
         }
     }
 
-    const auto boxTop = scale.boxTop;
-    const auto linesTop = boxTop + 30.0f;
-    const auto step = juce::jmin (14.0f, std::floor ((b.getHeight() - 13.0f - linesTop) / 3.0f));
-
-    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, boxTop, 82.0f, 22.0f },
+    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, scale.boxTop, 82.0f, 22.0f },
                   makeMonoFont (12.0f, true), t.c0, juce::Justification::centredLeft);
 
     const auto font = makeMonoFont (9.5f, false);
     const auto line = [&] (int index, const juce::String& text, juce::Colour colour)
     {
-        drawTextLine (g, text, { b.getX() + 78.0f, linesTop + step * (float) index, 100.0f, 13.0f }, font, colour,
+        drawTextLine (g, text, { b.getX() + 78.0f, scale.linesTop + scale.lineStep * (float) index, 100.0f, 13.0f }, font, colour,
                       juce::Justification::centredLeft);
     };
 

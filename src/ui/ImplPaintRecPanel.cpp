@@ -35,6 +35,7 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     const auto by = button.getY();
     const auto bh = button.getHeight();
     const auto rowBase = Layout::getRecRowBase (r, big);
+    const auto secondRow = Layout::hasRecSecondRow (r, big);
 
     const bool recording = recorder.recording.load();
 
@@ -69,6 +70,8 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     const auto rows = getRecPanelRows();
     const auto smallFont = makeMonoFont (9.5f, false);
 
+    auto row2Colour = t.c2;
+
     switch (rows.state)
     {
         case RecPanelRows::State::finishing:
@@ -76,25 +79,29 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
             g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, 62.0f, 5.0f));
             g.setColour (t.c3);
             g.fillRect (juce::Rectangle<float> (bx, rowBase + 4.0f, juce::jmax (0.0f, 62.0f * finishProgress), 5.0f));
-            drawTextLine (g, juce::String::fromUTF8 (u8"volumen…"), { r.getX(), rowBase + 12.0f, r.getWidth(), 14.0f },
-                          smallFont, t.c2, juce::Justification::centred);
+
+            if (secondRow)
+                drawTextLine (g, juce::String::fromUTF8 (u8"volumen…"), { r.getX(), rowBase + 12.0f, r.getWidth(), 14.0f },
+                              smallFont, t.c2, juce::Justification::centred);
             break;
 
         case RecPanelRows::State::recording:
             drawTextLine (g, rows.row1, row1, makeMonoFont (12.0f, true), t.c5, juce::Justification::centred);
-            drawTextLine (g, rows.row2, row2, smallFont, t.c2, juce::Justification::centred);
             break;
 
         case RecPanelRows::State::success:
             drawTextLine (g, rows.row1, row1, makeMonoFont (11.0f, true), t.c3, juce::Justification::centred);
-            drawTextLine (g, rows.row2, row2, smallFont, t.c2, juce::Justification::centred);
             break;
 
         case RecPanelRows::State::idle:
             drawTextLine (g, rows.row1, row1, makeMonoFont (11.0f, true), t.c2, juce::Justification::centred);
-            drawTextLine (g, rows.row2, row2, smallFont, t.c2.withAlpha ((juce::uint8) 0xbf), juce::Justification::centred);
+            row2Colour = t.c2.withAlpha ((juce::uint8) 0xbf);
             break;
     }
+
+    // The lowest strips have room for the first row only.
+    if (secondRow && rows.row2.isNotEmpty())
+        drawTextLine (g, rows.row2, row2, smallFont, row2Colour, juce::Justification::centred);
 
     // The small buttons belong to the decor, unless the rows run under them (in the lowest strips)
     // and they must be drawn over the rows.

@@ -131,10 +131,10 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c5);
         g.fillEllipse (xd - 3.0f, yd - 3.0f, 6.0f, 6.0f);
 
-        // A narrow strip has no room for the whole readout: without the level it fits from the
-        // smallest strip on, and it never reaches left of the panel, over the level block.
         // The text is shaped once, for its width and its drawing alike (as drawTextLine would draw
         // it: one line from the left, centred in height); it changes with nearly every frame.
+        // A narrow strip has no room for the whole readout: without the level it fits from the
+        // smallest strip on, and it never reaches left of the panel, over the level block.
         const auto font = makeMonoFont (11.0f, true);
         juce::GlyphArrangement readout;
         const auto shape = [&readout, &font] (const juce::String& text)
@@ -150,6 +150,10 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
             bw = shape (formatSpectrumNote (f));
 
         const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
+
+        // Whatever does not fit is cut at the panel's edge rather than drawn over its neighbour.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (r.getSmallestIntegerContainer());
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));

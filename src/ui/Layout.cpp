@@ -77,6 +77,11 @@ juce::Rectangle<float> Layout::getRecButton (juce::Rectangle<float> rec, bool bi
     return { rec.getX() + 12.0f, rec.getY() + 22.0f - juce::jmin (16.0f, getRecShortfall (rec)), 62.0f, 32.0f };
 }
 
+bool Layout::hasRecSecondRow (juce::Rectangle<float> rec, bool bigLook) noexcept
+{
+    return getRecRowBase (rec, bigLook) + 28.0f <= rec.getBottom() - 22.0f;
+}
+
 float Layout::getRecRowBase (juce::Rectangle<float> rec, bool bigLook) noexcept
 {
     const auto button = getRecButton (rec, bigLook);

@@ -38,6 +38,12 @@ struct Layout
     */
     static float getRecRowBase (juce::Rectangle<float> rec, bool bigLook) noexcept;
 
+    /** Whether the REC panel's second row fits above the small buttons' glyphs, which reach 22
+        pixels above the panel's foot: not in the lowest strips (below 90 pixels), which show the
+        first row alone.
+    */
+    static bool hasRecSecondRow (juce::Rectangle<float> rec, bool bigLook) noexcept;
+
     /** How many pixels a strip's REC panel lacks for its button, rows and small buttons: 0 from
         114 pixels up, at most 24.
     */

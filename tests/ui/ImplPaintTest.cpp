@@ -708,8 +708,9 @@ TEST_F (ImplPaintProbeTest, RecPanelRowsFollowTheFirstStateThatHolds)
 
 TEST_F (ImplPaintProbeTest, LowAndNarrowStripsKeepEveryReadingInView)
 {
-    // 600 x 90: level block B = (87, 0, 178, 90), its box moved up to y 8 and the four lines at
-    // 38, 51, 64, 77; spectrum inner area x 272, width 154; REC button at y 6, rows at 40.
+    // The smallest strip window, 600 x 90, leaves the view 592 x 82 inside its border. Level block
+    // B = (87, 0, 178, 82) with its box moved up to y 8 and the four lines at 34, 45, 56, 67;
+    // spectrum inner area x 272, width 150; REC button at y 6, one row at 40, glyphs about y 66.
     const auto readings = [] (nuv::Impl& v)
     {
         v.analyser.truePeakMax = -0.5f;
@@ -724,22 +725,23 @@ TEST_F (ImplPaintProbeTest, LowAndNarrowStripsKeepEveryReadingInView)
         v.analyser.dominantLevel = -10.0f;
     };
 
-    runProbes (*view, 600, 90, {
+    runProbes (*view, 592, 82, {
         { "readout text on its box", readings, { 170, 12, 70, 14 }, Role::c0, Role::c3 },
-        { "TP line", readings, { 165, 51, 60, 13 }, Role::c5 },
-        { "LRA line", readings, { 165, 64, 60, 13 }, Role::c2 },
-        { "M line", readings, { 165, 77, 60, 12 }, Role::c2 },
+        { "TP line", readings, { 165, 45, 60, 11 }, Role::c5 },
+        { "LRA line", readings, { 165, 56, 60, 11 }, Role::c2 },
+        { "M line", readings, { 165, 67, 60, 11 }, Role::c2 },
         { "the spectrum's readout stays off the level block", dominant, { 170, 12, 70, 14 }, Role::c0, Role::c3 },
-        { "the readout itself", dominant, { 272, 18, 154, 18 }, Role::c5 },
+        { "the readout itself", dominant, { 272, 18, 150, 18 }, Role::c5 },
         { "REC mark", nothing, { 24, 19, 6, 6 }, Role::c5 },
         { "row 1", nothing, { 20, 41, 46, 14 }, Role::c2 },
-        { "row 2", nothing, { 20, 56, 46, 11 }, Role::c2 },
+        { "no room for row 2 above the glyphs", nothing, { 0, 56, 86, 2 }, Role::c0 },
+        { "menu glyph", nothing, { 66, 65, 3, 3 }, Role::c2 },
     });
 
-    // 1600 x 90: the VU's scale shrinks to a radius of 110 about (998, 120), so its top shows.
-    runProbes (*view, 1600, 90, {
+    // 1600 x 82: the VU's scale shrinks to a radius of 102 about (998, 112), so its top shows.
+    runProbes (*view, 1600, 82, {
         { "VU major tick -10", nothing, { 986, 16, 4, 4 }, Role::c2 },
-        { "VU red zone", nothing, { 1069, 30, 3, 3 }, Role::c5 },
+        { "VU red zone", nothing, { 1063, 28, 3, 3 }, Role::c5 },
     });
 }
 

@@ -115,16 +115,20 @@ TEST (Layout, BigPanelsNeverOverlapAtAnyAllowedSize)
 
 TEST (Layout, RecRowsClearTheSmallButtonsInEveryStrip)
 {
-    // The small buttons' glyphs reach 6 pixels above their centre, 16 pixels above the foot.
-    for (int h = 90; h < 260; ++h)
+    // The strip window's smallest height of 90 leaves 82 for the view inside its border. The small
+    // buttons' glyphs reach 6 pixels above their centre, 22 pixels above the foot.
+    for (int h = 82; h < 260; ++h)
     {
         const auto rec = Layout::compute (1600.0f, (float) h).rec;
         const auto button = Layout::getRecButton (rec, false);
         const auto rowBase = Layout::getRecRowBase (rec, false);
+        const auto glyphTop = (float) h - 22.0f;
 
         EXPECT_GE (button.getY() - 3.0f, 0.0f) << h << ": the recording glow";
         EXPECT_GE (rowBase, button.getBottom() + 2.0f) << h;
-        EXPECT_LE (rowBase + 28.0f, (float) h - 22.0f) << h;
+        EXPECT_LE (rowBase + 16.0f, glyphTop) << h << ": row 1";
+        EXPECT_EQ (Layout::hasRecSecondRow (rec, false), rowBase + 28.0f <= glyphTop) << h;
+        EXPECT_EQ (Layout::hasRecSecondRow (rec, false), h >= 90) << h;
     }
 
     // From 114 pixels up, and in the big look, the rows lie 6 pixels under the button.
@@ -133,6 +137,7 @@ TEST (Layout, RecRowsClearTheSmallButtonsInEveryStrip)
     EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 114).rec, false), 60.0f);
     EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 130).rec, false), 60.0f);
     EXPECT_FLOAT_EQ (Layout::getRecRowBase (Layout::compute (1600, 860).rec, true), 64.0f);
+    EXPECT_TRUE (Layout::hasRecSecondRow (Layout::compute (900, 560).rec, true));
 }
 
 TEST (Layout, HitAreasAreHalfOpen)
