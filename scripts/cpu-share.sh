@@ -37,7 +37,11 @@ export DISPLAY="$display"
 export PULSE_SERVER="$server"
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME"
+# Its own runtime folder, so that the program's single-instance channel is not shared with another
+# copy running on this machine, which would take over the start.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 # An hour of stereo pink noise at a moderate level, played into the default sink.
 sox -q -n -r 48000 -c 2 -b 16 -e signed-integer -t raw - synth 3600 pinknoise vol 0.3 \
