@@ -1,0 +1,75 @@
+#include "recording/LimiterPeakDetector.h"
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+
+    for (int k = 1; k < 60; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+
+    return sum;
+}
+
+/** A sinc at distance u (in samples) under a Kaiser window reaching to +-halfWidth. */
+double windowedSinc (double u, double halfWidth, double beta)
+{
+    const double sinc = std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+    const double r = u / halfWidth;
+    return std::abs (r) >= 1.0 ? 0.0 : sinc * besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
+}
+} // namespace
+
+LimiterPeakDetector::LimiterPeakDetector() noexcept
+{
+    // Half band: the midpoint between the two middle samples held. A steep window (beta 8) keeps
+    // the pass band flat right up to where it must fall off at half the sample rate.
+    constexpr int middle = halfBandTaps / 2;
+    double weights[halfBandTaps];
+    double sum = 0.0;
+
+    for (int k = 0; k < halfBandTaps; ++k)
+    {
+        weights[k] = windowedSinc ((double) (middle - k) - 0.5, (double) middle, 8.0);
+        sum += weights[k];
+    }
+
+    // Every interpolated point passes a constant level unchanged, so that a steady signal is
+    // held exactly at the ceiling rather than a hair above or below it.
+    for (int k = 0; k < halfBandTaps; ++k)
+        halfBand[k] = (float) (weights[k] / sum);
+
+    // At twice the rate the signal fills only the lower half of the band, so 8 taps reach the
+    // same accuracy; the point q / 8 after the fourth of the eight samples.
+    for (int q = 0; q < finePhases; ++q)
+    {
+        double phase[fineTaps];
+        double phaseSum = 0.0;
+
+        for (int k = 0; k < fineTaps; ++k)
+        {
+            phase[k] = windowedSinc ((double) (fineTaps / 2 - 1 - k) + (double) q / finePhases, fineTaps / 2.0, 6.0);
+            phaseSum += phase[k];
+        }
+
+        for (int k = 0; k < fineTaps; ++k)
+            fine[k][q] = (float) (phase[k] / phaseSum);
+    }
+}
+
+void LimiterPeakDetector::clearHistory() noexcept
+{
+    for (auto& x : input)
+        x = 0.0f;
+
+    for (auto& z : doubled)
+        z = 0.0f;
+
+    previous = 0.0f;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cmath>
+
+/** The finishing limiter's estimate of the peak between samples: 16-times oversampling in two
+    steps, a long half-band interpolator to twice the rate, then 8 points between each pair of
+    those samples through a short windowed sinc.
+
+    The live meter's 4-phase, 12-tap interpolator is the one BS.1770 describes, and the meter
+    keeps it; but it loses up to 2.4 dB between the samples near 20 kHz and barely sees what lies
+    above, and a limiter that trusted it let files through above their ceiling as delivery meters
+    read them. Here the first step spans 128 samples, so the band is reproduced within 0.02 dB up
+    to 0.47 of the sample rate and follows the ideal closely on to half the rate, where broadband
+    material still makes peaks; at twice the rate the signal fills only half the band, which a
+    kernel of 8 taps interpolates as accurately. One owner, one thread at a time.
+*/
+struct LimiterPeakDetector
+{
+    static constexpr int halfBandTaps = 128;   // input samples under the first step's kernel
+    static constexpr int fineTaps = 8;         // samples at twice the rate under the second's
+    static constexpr int finePhases = 8;
+
+    /** The estimate concerns the sample this many places before the one just given. */
+    static constexpr int lag = halfBandTaps / 2 + fineTaps / 4;
+
+    LimiterPeakDetector() noexcept;
+
+    /** Takes one input sample and returns the largest absolute value of the oversampled
+        signal within one sample of the sample lag places back, on either side (never below 0).
+    */
+    inline float process (float sample) noexcept
+    {
+        // Each sample goes in twice, so that the last halfBandTaps of them always lie in one run.
+        input[inputIndex] = sample;
+        input[inputIndex + halfBandTaps] = sample;
+        inputIndex = (inputIndex + 1) % halfBandTaps;
+        const float* x = input + inputIndex;   // oldest first
+
+        // The point halfway between the two middle samples. Eight partial sums, which the
+        // compiler keeps in vector registers without having to reorder one long sum.
+        float partial[8] = {};
+
+        for (int k = 0; k < halfBandTaps; k += 8)
+            for (int j = 0; j < 8; ++j)
+                partial[j] += halfBand[k + j] * x[k + j];
+
+        const float midpoint = ((partial[0] + partial[1]) + (partial[2] + partial[3]))
+                             + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+
+        // Twice the rate: the older middle sample and the point after it join the short history.
+        for (int k = 0; k < fineTaps; ++k)
+            doubled[k] = doubled[k + 2];
+
+        doubled[fineTaps] = x[halfBandTaps / 2 - 1];
+        doubled[fineTaps + 1] = midpoint;
+
+        // The stretch from the sample lag back to the next one, in two halves of 8 points: after
+        // that sample (doubled[4], the fourth of doubled[1..8]) and after the point beyond it.
+        float highest = 0.0f;
+
+        for (int half = 0; half < 2; ++half)
+        {
+            const float* z = doubled + 1 + half;
+            float sum[finePhases] = {};
+
+            for (int k = 0; k < fineTaps; ++k)
+                for (int q = 0; q < finePhases; ++q)
+                    sum[q] += fine[k][q] * z[k];
+
+            for (int q = 0; q < finePhases; ++q)
+                highest = highest > std::abs (sum[q]) ? highest : std::abs (sum[q]);
+        }
+
+        // The stretch before that sample came with the previous call.
+        const float result = highest > previous ? highest : previous;
+        previous = highest;
+        return result;
+    }
+
+    /** Forgets the samples held, so that the next results depend only on new input. */
+    void clearHistory() noexcept;
+
+    alignas (32) float halfBand[halfBandTaps];        // weight of each held sample, oldest first, for the midpoint
+    alignas (32) float fine[fineTaps][finePhases];    // fine[k][q]: weight of doubled-rate sample k for point q / 8
+    alignas (32) float input[2 * halfBandTaps] = {};
+    float doubled[fineTaps + 2] = {};                 // the signal at twice the rate, oldest first
+    int inputIndex = 0;
+    float previous = 0.0f;                            // the highest point of the stretch after the sample before
+};
