@@ -1,5 +1,7 @@
 #include "recording/LimiterPeakDetector.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -17,12 +19,21 @@ double besselI0 (double x)
     return sum;
 }
 
+double sinc (double u)
+{
+    return std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+}
+
+/** Kaiser's window at r, from -1 to 1 across it. */
+double kaiser (double r, double beta)
+{
+    return std::abs (r) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
+}
+
 /** A sinc at distance u (in samples) under a Kaiser window reaching to +-halfWidth. */
 double windowedSinc (double u, double halfWidth, double beta)
 {
-    const double sinc = std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
-    const double r = u / halfWidth;
-    return std::abs (r) >= 1.0 ? 0.0 : sinc * besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
+    return sinc (u) * kaiser (u / halfWidth, beta);
 }
 } // namespace
 
@@ -44,6 +55,25 @@ LimiterPeakDetector::LimiterPeakDetector() noexcept
     // held exactly at the ceiling rather than a hair above or below it.
     for (int k = 0; k < halfBandTaps; ++k)
         halfBand[k] = (float) (weights[k] / sum);
+
+    // The top band: the samples around the one after the stretch (lag - 1 back) through a high
+    // pass that keeps the last 0.03 of the rate below its half: a low pass of that width moved up
+    // to half the rate by alternating its signs. Unity gain at half the rate; its window lets the
+    // edge fall off gently from about 0.46 of the rate, where the meters begin to differ.
+    constexpr int topCentre = halfBandTaps - lag;
+    constexpr int topReach = 60;
+    double lowPass[halfBandTaps] = {};
+    double lowSum = 0.0;
+
+    for (int k = topCentre - topReach; k <= topCentre + topReach; ++k)
+    {
+        const int m = k - topCentre;
+        lowPass[k] = sinc (0.06 * m) * kaiser (m / (topReach + 1.0), 6.0);
+        lowSum += lowPass[k];
+    }
+
+    for (int k = 0; k < halfBandTaps; ++k)
+        topBand[k] = (float) (((k - topCentre) % 2 == 0 ? 1.0 : -1.0) * lowPass[k] / lowSum);
 
     // At twice the rate the signal fills only the lower half of the band, so 8 taps reach the
     // same accuracy; the point q / 8 after the fourth of the eight samples.
@@ -72,4 +102,5 @@ void LimiterPeakDetector::clearHistory() noexcept
         z = 0.0f;
 
     previous = 0.0f;
+    previousTop = 0.0f;
 }

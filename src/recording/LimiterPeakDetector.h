@@ -4,15 +4,21 @@
 
 /** The finishing limiter's estimate of the peak between samples: 16-times oversampling in two
     steps, a long half-band interpolator to twice the rate, then 8 points between each pair of
-    those samples through a short windowed sinc.
+    those samples through a short windowed sinc, plus a guard for the top of the band.
 
     The live meter's 4-phase, 12-tap interpolator is the one BS.1770 describes, and the meter
     keeps it; but it loses up to 2.4 dB between the samples near 20 kHz and barely sees what lies
     above, and a limiter that trusted it let files through above their ceiling as delivery meters
     read them. Here the first step spans 128 samples, so the band is reproduced within 0.02 dB up
-    to 0.47 of the sample rate and follows the ideal closely on to half the rate, where broadband
-    material still makes peaks; at twice the rate the signal fills only half the band, which a
-    kernel of 8 taps interpolates as accurately. One owner, one thread at a time.
+    to 0.47 of the sample rate; at twice the rate the signal fills only half the band, which a
+    kernel of 8 taps interpolates as accurately.
+
+    Above about 0.46 of the rate no two meters agree: one cuts it off before half the rate, one
+    lets it fade through, an ideal one keeps it whole, and where broadband material has energy
+    there (noise, cymbals) their readings part by half a dB. So the estimate also counts the
+    whole amplitude of that top band on top of what it reconstructs, and a file held under it
+    stays under the ceiling whichever way a meter treats the band. Material without such energy
+    is not affected. One owner, one thread at a time.
 */
 struct LimiterPeakDetector
 {
@@ -44,8 +50,20 @@ struct LimiterPeakDetector
             for (int j = 0; j < 8; ++j)
                 partial[j] += halfBand[k + j] * x[k + j];
 
-        const float midpoint = ((partial[0] + partial[1]) + (partial[2] + partial[3]))
-                             + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+        const float midpoint = sumOfEight (partial);
+
+        // The top band's amplitude at the sample after the stretch below; the one at its start
+        // came with the previous call. The band is narrow, so its envelope barely moves between.
+        for (int j = 0; j < 8; ++j)
+            partial[j] = 0.0f;
+
+        for (int k = 0; k < halfBandTaps; k += 8)
+            for (int j = 0; j < 8; ++j)
+                partial[j] += topBand[k + j] * x[k + j];
+
+        const float top = std::abs (sumOfEight (partial));
+        const float guard = top > previousTop ? top : previousTop;
+        previousTop = top;
 
         // Twice the rate: the older middle sample and the point after it join the short history.
         for (int k = 0; k < fineTaps; ++k)
@@ -71,6 +89,8 @@ struct LimiterPeakDetector
                 highest = highest > std::abs (sum[q]) ? highest : std::abs (sum[q]);
         }
 
+        highest += guard;
+
         // The stretch before that sample came with the previous call.
         const float result = highest > previous ? highest : previous;
         previous = highest;
@@ -80,10 +100,17 @@ struct LimiterPeakDetector
     /** Forgets the samples held, so that the next results depend only on new input. */
     void clearHistory() noexcept;
 
+    static float sumOfEight (const float* v) noexcept
+    {
+        return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+    }
+
     alignas (32) float halfBand[halfBandTaps];        // weight of each held sample, oldest first, for the midpoint
+    alignas (32) float topBand[halfBandTaps];         // weight of each held sample for the top band's value
     alignas (32) float fine[fineTaps][finePhases];    // fine[k][q]: weight of doubled-rate sample k for point q / 8
     alignas (32) float input[2 * halfBandTaps] = {};
     float doubled[fineTaps + 2] = {};                 // the signal at twice the rate, oldest first
     int inputIndex = 0;
     float previous = 0.0f;                            // the highest point of the stretch after the sample before
+    float previousTop = 0.0f;                         // the top band's amplitude at the sample before
 };

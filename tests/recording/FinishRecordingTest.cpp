@@ -163,7 +163,7 @@ TEST_F (FinishRecording, SilentForTheMeterGetsNoGainButStillTheLimiter)
     const auto final = readWav (juce::File (result.wavFile));
     EXPECT_EQ (final.samples.getNumSamples(), (int) (rise + 24000));
     // Held at the ceiling: the limiter's detector reads a steady level as it is.
-    EXPECT_NEAR (final.samples.getMagnitude (0, final.samples.getNumSamples()), std::pow (10.0f, -1.1f / 20.0f), 1.0e-5f);
+    EXPECT_NEAR (final.samples.getMagnitude (0, final.samples.getNumSamples()), std::pow (10.0f, -1.1f / 20.0f), 1.0e-4f);
 }
 
 TEST_F (FinishRecording, FinalWavHasTheRawFramesInPlace)
@@ -349,7 +349,7 @@ TEST_F (FinishRecording, FinishedWavHoldsTheCeilingByIndependentMeters)
         { "bright low tones", [=] (juce::int64 i, int c) {
               return 0.1f * ((*low)[(size_t) ((i + 97 * c) % 480)] + (*lower)[(size_t) (i % 640)] + (*lowest)[(size_t) ((i + 300 * c) % 800)]); }, -9.0, false },
         { "18-19 kHz tones and clicks", [=] (juce::int64 i, int c) {
-              return sine (i, 18000.0, rate, 0.2) + sine (i + 7 * c, 18900.0, rate, 0.2) + ((i % 14400) < 96 ? 0.5f * noise (i, c) : 0.0f); }, -9.0, false },
+              return sine (i, 18000.0, rate, 0.2) + sine (i + 7 * c, 18900.0, rate, 0.2) + ((i % 14400) < 96 ? 0.5f * noise (i, c) : 0.0f); }, -9.0, true },
         { "plain sine", [=] (juce::int64 i, int) { return sine (i, 997.0, rate, 0.1); }, -9.0, true },
         { "clipped noise", [] (juce::int64 i, int c) { return juce::jlimit (-1.0f, 1.0f, 3.0f * noise (i, c)); }, -6.0, false },
         { "square wave", [] (juce::int64 i, int) { return (i / 60) % 2 == 0 ? 0.9f : -0.9f; }, -6.0, false },

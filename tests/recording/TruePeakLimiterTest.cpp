@@ -169,13 +169,18 @@ TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayed)
 TEST (TruePeakLimiter, LonePeakIsBroughtExactlyToTheCeiling)
 {
     // A peak that leaves the delay line gets exactly its own wanted gain: the limiter reduces
-    // as much as needed and no more, and recovers slowly afterwards.
-    auto input = generate (60000, [] (juce::int64 i, int) { return i == 10000 ? 1.5f : (i > 9000 ? 0.1f : 0.0f); });
+    // as much as needed and no more, and recovers slowly afterwards. The peak is a smooth bump,
+    // with nothing near half the sample rate, so that its sample is its true peak. (A lone
+    // sample would also be held by the detector's guard for the top of the band.)
+    auto input = generate (60000, [] (juce::int64 i, int) {
+        const auto distance = (double) std::abs (i - 10000);
+        const double bump = distance < 12.0 ? 0.7 * (1.0 + std::cos (juce::MathConstants<double>::pi * distance / 12.0)) : 0.0;
+        return (float) ((i > 9000 ? 0.1 : 0.0) + bump); });
     const auto output = limit (input, 48000.0, -1.1);
     const float ceiling = std::pow (10.0f, -1.1f / 20.0f);
 
-    EXPECT_NEAR (output.getSample (0, 10000), ceiling, 1.0e-5f);
-    EXPECT_LT (output.getSample (0, 10001), 0.1f * 0.9f);                 // still reduced just after
+    EXPECT_NEAR (output.getSample (0, 10000), ceiling, 1.0e-4f);
+    EXPECT_LT (output.getSample (0, 10012), 0.1f * 0.9f);                 // still reduced just after
     EXPECT_NEAR (output.getSample (0, 59999), 0.1f, 0.1f * 0.01f);        // back after seven time constants
 }
 

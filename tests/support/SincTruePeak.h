@@ -3,10 +3,13 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** A high-precision true-peak meter for the tests, independent of the program's detectors:
-    32-times oversampling through a Kaiser-windowed sinc that spans 128 input samples, summed in
-    double precision. Its pass band is flat to within a few thousandths of a dB up to 0.47 of the
-    sample rate, and its grid of 32 points per sample misses a peak by at most 0.007 dB at 20 kHz,
-    so it reads the band-limited signal between the samples as closely as a test needs.
+    32-times oversampling through Kaiser-windowed sincs, summed in double precision.
+
+    A kernel spanning 128 samples sweeps the whole signal; wherever it comes within 1.5 dB of the
+    highest value found, a kernel spanning 2048 samples reads the points again. The long kernel
+    is flat to within a thousandth of a dB up to 0.49 of the sample rate, so the reading follows
+    the ideal band-limited signal even for material with energy right up to half the rate, where
+    short kernels read low; and 32 points per sample miss a peak by at most 0.007 dB at 20 kHz.
 */
 namespace testaudio
 {
