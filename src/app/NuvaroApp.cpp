@@ -1,8 +1,12 @@
 #include "app/NuvaroApp.h"
 
 #include "app/NuvaroAppWindow.h"
+#include "platform/AlsaMessages.h"
+#include "platform/DisplayCheck.h"
 #include "platform/SingleInstance.h"
 #include "ui/Impl.h"
+
+#include <cstdio>
 
 NuvaroApp::NuvaroApp() = default;
 
@@ -24,6 +28,18 @@ bool NuvaroApp::moreThanOneInstanceAllowed()             { return true; }
 
 void NuvaroApp::initialise (const juce::String&)
 {
+    // Without a screen nothing could ever be shown; say so, and end before taking the instance
+    // lock, so that a later start on a real display is not handed over to this one.
+    if (const auto problem = DisplayCheck::findProblem(); problem.isNotEmpty())
+    {
+        std::fprintf (stderr, "%s\n", problem.toRawUTF8());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    AlsaMessages::dropSequencerMessages();
+
     instanceChannel = std::make_unique<SingleInstance> (instanceChannelName);
 
     switch (instanceChannel->claim())

@@ -1,5 +1,7 @@
 #include "app/NuvaroAppWindow.h"
 
+#include "ui/DialogPlacement.h"
+
 // The framework brings a window to the front when it re-creates it (as it does for a change of
 // title bar or resizability), and on this platform bringing to the front also maps a window that
 // was never made visible. So the window goes onto the desktop only once its mode is set (see
@@ -80,6 +82,8 @@ void NuvaroApp::Window::closeButtonPressed()
         if (safeThis != nullptr)
             safeThis->onQuitWarningClosed (result);
     });
+
+    DialogPlacement::keepNewAlertOnScreen();
 }
 
 //==============================================================================

@@ -1,7 +1,10 @@
 #include "app/Settings.h"
 
+#include "app/JsonFile.h"
 #include "app/JsonNumbers.h"
 #include "platform/UserFolders.h"
+
+#include <cmath>
 
 
 namespace
@@ -11,6 +14,25 @@ namespace
     juce::File baseOr (const juce::File& folder)
     {
         return folder != juce::File() ? folder : UserFolders::getHome();
+    }
+
+    // The loudness scale the meters and the finishing job work on: the gate's floor to full scale.
+    // A value beyond it, or one that is no number at all (1e400 reads as infinity), would turn into
+    // an absurd gain or an unreadable line, and could not even be written back.
+    bool isSaneLoudness (double lufs) noexcept
+    {
+        return std::isfinite (lufs) && lufs >= -70.0 && lufs <= 0.0;
+    }
+
+    // Recordings must go to a folder named in full; a number or a relative path would send them
+    // into whatever folder the program was started from.
+    bool isSaneFolder (const juce::var& value)
+    {
+        if (! value.isString())
+            return false;
+
+        const auto path = value.toString();
+        return path.isEmpty() || (juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~'));
     }
 }
 
@@ -28,7 +50,7 @@ juce::File Settings::getSettingsFile()
 
 void Settings::load()
 {
-    const auto parsed = juce::JSON::parse (getSettingsFile().loadFileAsString());
+    const auto parsed = JsonFile::read (getSettingsFile());
     const auto* object = parsed.getDynamicObject();
 
     if (object == nullptr)
@@ -46,12 +68,12 @@ void Settings::load()
     read ("source",       [this] (const juce::var& v) { source = jsonToInt (v); });
     read ("normalize",    [this] (const juce::var& v) { normalize = static_cast<bool> (v); });
     read ("onlyUp",       [this] (const juce::var& v) { onlyUp = static_cast<bool> (v); });
-    read ("target",       [this] (const juce::var& v) { target = static_cast<double> (v); });
+    read ("target",       [this] (const juce::var& v) { if (isSaneLoudness (v)) target = static_cast<double> (v); });
     read ("wav",          [this] (const juce::var& v) { wav = static_cast<bool> (v); });
     read ("mp3",          [this] (const juce::var& v) { mp3 = static_cast<bool> (v); });
     read ("keepOriginal", [this] (const juce::var& v) { keepOriginal = static_cast<bool> (v); });
-    read ("meterTarget",  [this] (const juce::var& v) { meterTarget = static_cast<double> (v); });
-    read ("folder",       [this] (const juce::var& v) { folder = v.toString(); });
+    read ("meterTarget",  [this] (const juce::var& v) { if (isSaneLoudness (v)) meterTarget = static_cast<double> (v); });
+    read ("folder",       [this] (const juce::var& v) { if (isSaneFolder (v)) folder = v.toString(); });
 
     theme = juce::jlimit (0, lastThemeIndex, theme);
 }

@@ -29,7 +29,8 @@ struct Settings
     juce::String folder;            // chosen recordings folder; empty = the default one
 
     /** Reads "ajustes.json". Missing keys keep their values; a missing or malformed file, or one
-        whose root is not an object, changes nothing.
+        whose root is not an object, changes nothing. A loudness that is no finite value from
+        -70 to 0 LUFS, and a folder that is not a full path, keep their values too.
     */
     void load();
 

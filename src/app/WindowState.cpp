@@ -1,5 +1,6 @@
 #include "app/WindowState.h"
 
+#include "app/JsonFile.h"
 #include "app/JsonNumbers.h"
 #include "app/Settings.h"
 
@@ -135,7 +136,7 @@ juce::File WindowState::getFile()
 
 void WindowState::load()
 {
-    readFrom (juce::JSON::parse (getFile().loadFileAsString()));
+    readFrom (JsonFile::read (getFile()));
 }
 
 bool WindowState::save() const

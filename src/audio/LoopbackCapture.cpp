@@ -81,6 +81,12 @@ bool LoopbackCapture::start (Callback callback, void* user)
     // A text left from an earlier session would end the wait below before this one has tried.
     setError (*state, "");
 
+    // Sessions and gaps are counted per thread: the next block is a first one, not a resumption.
+    state->lastBlockMs = 0.0;
+    state->gaps.store (0);
+    state->gapMicroseconds.store (0);
+    state->deliveringRate.store (0.0);
+
     state->thread = NativeThread::create (&LoopbackCapture::threadMain, state.get());
 
     if (state->thread == nullptr)
@@ -96,7 +102,12 @@ bool LoopbackCapture::start (Callback callback, void* user)
         NativeThread::sleep (startWaitStepMs);
     }
 
-    return state->started.load() == 1;
+    if (state->started.load() != 1)
+        return false;
+
+    // The caller takes this session's rate and name as the start's result.
+    state->newSession.store (false);
+    return true;
 }
 
 void LoopbackCapture::stop()
@@ -158,6 +169,28 @@ double LoopbackCapture::getSampleRate() const
 {
     const TextLock lock (state->textLock);
     return state->sampleRate;
+}
+
+double LoopbackCapture::getDeliveringRate() const noexcept
+{
+    return state->deliveringRate.load();
+}
+
+bool LoopbackCapture::takeNewSession() noexcept
+{
+    return state->newSession.exchange (false);
+}
+
+int LoopbackCapture::takeGaps (double& seconds) noexcept
+{
+    seconds = 0.0;
+    const int count = state->gaps.exchange (0);
+
+    // Time added after this count belongs to a gap counted later, and goes with it.
+    if (count > 0)
+        seconds = (double) state->gapMicroseconds.exchange (0) / 1.0e6;
+
+    return count;
 }
 
 //==============================================================================
@@ -299,7 +332,11 @@ bool LoopbackCapture::runSession (State& s)
     }
 
     setError (s, "");
+    // Both before the flag: a start that sees the flag has seen them too.
+    s.deliveringRate.store ((double) format.samplesPerSecond);
+    s.newSession.store (true);
     s.started.exchange (1);
+    bool firstBlock = true;
 
     if (s.stop.load() == 1)
         return false;
@@ -357,7 +394,23 @@ bool LoopbackCapture::runSession (State& s)
             session.capture->releaseBuffer (frames);
 
             if (s.callback != nullptr && frames > 0)
+            {
+                const auto nowMs = juce::Time::getMillisecondCounterHiRes();
+
+                // The first block of a session that follows another one's tells how long the
+                // sound was missed; its own frames cover the time just before it arrived.
+                if (firstBlock && s.lastBlockMs > 0.0)
+                {
+                    const auto blockMs = format.samplesPerSecond > 0 ? 1000.0 * frames / format.samplesPerSecond : 0.0;
+                    const auto missedMs = nowMs - s.lastBlockMs - blockMs;
+                    s.gapMicroseconds.fetch_add ((juce::int64) (1000.0 * std::max (0.0, missedMs)));
+                    s.gaps.fetch_add (1);
+                }
+
+                firstBlock = false;
+                s.lastBlockMs = nowMs;
                 s.callback (s.user, s.bufferL.get(), s.bufferR.get(), (int) frames);
+            }
 
             if (session.capture->getNextPacketSize (packetFrames) != Status::ok)
                 return true;

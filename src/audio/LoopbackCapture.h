@@ -47,6 +47,22 @@ public:
         // A thread that outlived the stop's wait. It still uses this record, so the record
         // is neither handed to a new thread nor freed until it has ended.
         std::unique_ptr<platform::NativeThread> lingering;
+
+        // The rate of the blocks the callback is handed now. The thread sets it before the
+        // first block of each session, so a callback can tell the rate of every block it gets.
+        std::atomic<double> deliveringRate { 0.0 };
+
+        // A session began capturing since the message thread last took it (takeNewSession).
+        std::atomic<bool> newSession { false };
+
+        // Interruptions between one session's last block and the next one's first, not yet
+        // taken by the message thread (takeGaps). The time is added before the count.
+        std::atomic<int> gaps { 0 };
+        std::atomic<juce::int64> gapMicroseconds { 0 };
+
+        // Capture thread only: when the last block was handed on (millisecond counter), 0
+        // before the first block of this thread.
+        double lastBlockMs = 0.0;
     };
 
     /** Captures the machine's default playback device. */
@@ -68,6 +84,23 @@ public:
     juce::String getLastError() const;
     juce::String getDeviceName() const;
     double getSampleRate() const;
+
+    /** The rate of the blocks being delivered now. For the block callback, which runs on the
+        capture thread that sets it: lock-free, it tells the rate of the block in hand.
+    */
+    double getDeliveringRate() const noexcept;
+
+    /** True once after the capture, on its own, began a new session (the device went away, the
+        server restarted, the default output changed): its rate and name are then those of
+        getSampleRate and getDeviceName. The session that start() waited for is not reported.
+        Message thread.
+    */
+    bool takeNewSession() noexcept;
+
+    /** The interruptions of the delivery between sessions since the last call: their number,
+        and their length in all in seconds. Message thread.
+    */
+    int takeGaps (double& seconds) noexcept;
 
     static constexpr int startWaitSteps = 150;
     static constexpr int startWaitStepMs = 10;

@@ -121,9 +121,54 @@ public:
         return done;
     }
 
+    /** Called with the loop locked: from now on a change of the server's default sink away
+        from the given one ends every stream of this connection, as a removed sink would.
+        The computer's output is whatever the default sink is.
+    */
+    bool followDefaultSink()
+    {
+        pa_context_set_subscribe_callback (context, &Connection::serverChanged, this);
+        return finish (pa_context_subscribe (context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+    }
+
+    /** Called with the loop locked, once the default sink is known. */
+    void watchDefaultSink (const std::string& name)
+    {
+        watchedSink = name;
+    }
+
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     bool running = false;
+
+    // Set on the event thread when the default sink is no longer the one this connection
+    // plays and records; read under the loop's lock.
+    bool defaultMoved = false;
+
+private:
+    // On the event thread: the event does not say what changed, so ask. The answer comes after
+    // the enumerator has named its sink, whatever the order of the event and the enumeration.
+    static void serverChanged (pa_context* c, pa_subscription_event_type_t type, uint32_t, void* user)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER)
+            return;
+
+        if (auto* operation = pa_context_get_server_info (c, &Connection::serverInfo, user))
+            pa_operation_unref (operation);
+    }
+
+    static void serverInfo (pa_context*, const pa_server_info* info, void* user)
+    {
+        auto& connection = *static_cast<Connection*> (user);
+
+        if (info == nullptr || connection.watchedSink.empty())
+            return;
+
+        if (info->default_sink_name == nullptr || connection.watchedSink != info->default_sink_name)
+            connection.defaultMoved = true;
+    }
+
+    std::string watchedSink;
 
     JUCE_DECLARE_NON_COPYABLE (Connection)
 };
@@ -168,7 +213,7 @@ public:
         if (! PA_CONTEXT_IS_GOOD (pa_context_get_state (connection->context)))
             return Status::serviceNotRunning;
 
-        if (pa_stream_get_state (stream) != PA_STREAM_READY)
+        if (pa_stream_get_state (stream) != PA_STREAM_READY || connection->defaultMoved)
             return Status::deviceInvalidated;
 
         return Status::ok;
@@ -563,6 +608,10 @@ public:
     {
         const Locked lock (*connection);
 
+        // Subscribed before the default is asked for, so that no change can fall between.
+        if (! connection->followDefaultSink())
+            return Status::failed;
+
         std::string defaultSink;
         auto* serverQuery = pa_context_get_server_info (connection->context,
                                                         [] (pa_context*, const pa_server_info* info, void* user)
@@ -574,6 +623,8 @@ public:
 
         if (! connection->finish (serverQuery) || defaultSink.empty())
             return Status::failed;
+
+        connection->watchDefaultSink (defaultSink);
 
         SinkInfo sink;
         auto* sinkQuery = pa_context_get_sink_info_by_name (connection->context, defaultSink.c_str(),

@@ -12,7 +12,11 @@ juce::String formatMinutesSeconds (double seconds)
 }
 
 //==============================================================================
-Impl::Impl()
+Impl::Impl() : Impl (platform::AudioSystem::getDefault())
+{
+}
+
+Impl::Impl (platform::AudioSystem& audioSystem) : loopback (audioSystem)
 {
     // The analyser is prepared for 48000 Hz by its own construction; the device manager stays
     // uninitialised until the audio input is first chosen.
@@ -71,27 +75,17 @@ void Impl::pushAudioAtRate (const float* left, const float* right, int frames, d
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (std::abs (sampleRate - analyserRate) > 1.0)
-    {
-        analyserRate = sampleRate;
-        analyser.prepare (sampleRate);
-    }
+        adoptRate (sampleRate);
 
     audioArrived = true;
     sourceError.clear();
 
-    pushAudio (left, right, frames);
+    pushAudio (left, right, frames, sampleRate);
 }
 
 void Impl::tick (double seconds)
 {
-    // Two device starts between ticks leave only the second rate here: one preparation.
-    const auto rate = pendingRate.exchange (0.0);
-
-    if (rate > 0.0)
-    {
-        analyserRate = rate;
-        analyser.prepare (rate);
-    }
+    followSource();
 
     analyser.update (seconds);
 
@@ -121,8 +115,11 @@ void Impl::setTheme (int index)
 //==============================================================================
 void Impl::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    // Audio thread side: only the atomic is touched; the tick does the rest.
-    pendingRate.exchange (device->getCurrentSampleRate());
+    // Audio thread side: only the atomics are touched; the tick does the rest. The device's
+    // blocks carry its rate from the first one on.
+    const auto rate = device->getCurrentSampleRate();
+    deviceRate.store (rate);
+    pendingRate.exchange (rate);
 }
 
 void Impl::audioDeviceStopped()

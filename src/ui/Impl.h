@@ -38,6 +38,10 @@ class Impl final : public View,
 {
 public:
     Impl();
+
+    /** A view whose PC-output capture goes through the given system, which must outlive it. */
+    explicit Impl (platform::AudioSystem& audioSystem);
+
     ~Impl() override;
 
     //==============================================================================
@@ -66,6 +70,12 @@ public:
     */
     void pushAudio (const float* left, const float* right, int frames) noexcept;
 
+    /** The same, for a producer that tells the rate of its block. A block at another rate than
+        the one the view has adopted never reaches the recorder: the raw recording holds frames
+        of its header's rate only, and the tick ends it once it sees the new rate.
+    */
+    void pushAudio (const float* left, const float* right, int frames, double blockRate) noexcept;
+
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
@@ -74,6 +84,19 @@ public:
         cannot be captured, the default audio input is opened instead. Message thread.
     */
     void startSource();
+
+    /** Makes rate the analyser's and the intake's rate. A recording at another rate ends first,
+        with a status message saying why. Message thread.
+    */
+    void adoptRate (double rate);
+
+    /** The tick's part of the intake: adopts a new device rate and a session the capture began
+        on its own (rate and name), and notes in a running recording the gaps between sessions.
+    */
+    void followSource();
+
+    /** Why a recording ended when the source went over to another rate. */
+    static juce::String describeRateChange (double rate);
 
     /** Shows a status message until the millisecond counter passes now + milliseconds. An empty
         text hides the current one at once.
@@ -94,6 +117,11 @@ public:
         job runs.
     */
     void toggleRecording();
+
+    /** Ends a running recording before the user did, as the REC toggle would (its file
+        completed and finished), noting why in its losses and in a status message.
+    */
+    void endRecording (const juce::String& reason);
 
     /** Notes the current recording position as a marker; nothing when no recording runs. */
     void addMarker();
@@ -138,6 +166,9 @@ public:
 
     /** The About box's text, lines joined by line feeds. */
     static juce::String getAboutText();
+
+    /** The file name of the MP3 encoder's library as this build loads it. */
+    static juce::String getMp3LibraryName();
 
     //============================================================================== input (ImplInput.cpp)
     /** The panels for the view's current size; never cached. */
@@ -187,7 +218,11 @@ public:
     bool deviceManagerInitialised = false;
     WindowControl* windowControl = nullptr;
     double analyserRate = 48000.0;
+    // analyserRate for the audio side: blocks at another rate are not recorded.
+    std::atomic<double> intakeRate { 48000.0 };
     std::atomic<double> pendingRate { 0.0 };
+    // The running input device's rate, stored before it delivers: the rate of its blocks.
+    std::atomic<double> deviceRate { 0.0 };
     juce::String sourceName;
     juce::String sourceError;
     int previousTheme = 1;

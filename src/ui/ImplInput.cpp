@@ -1,5 +1,7 @@
 #include "ui/Impl.h"
 
+#include "platform/FileManager.h"
+
 #include <cwctype>
 
 namespace nuv
@@ -35,7 +37,7 @@ bool Impl::revealSavedFile()
 
     // A result without any path has nothing to show; the click is still the panel's.
     if (juce::File::isAbsolutePath (path))
-        juce::File (path).revealToUser();
+        FileManager::reveal (juce::File (path));
 
     return true;
 }

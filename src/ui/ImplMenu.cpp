@@ -1,6 +1,11 @@
 #include "ui/Impl.h"
 
+#include "platform/FileManager.h"
+#include "platform/LoadedLibrary.h"
+#include "ui/DialogPlacement.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <lame/lame.h>
 
 namespace nuv
 {
@@ -169,7 +174,7 @@ void Impl::handleMainMenuResult (int id)
         {
             const auto folder = settings.getRecordingsFolder();
             folder.createDirectory();
-            folder.revealToUser();
+            FileManager::reveal (folder);
             save();
             return;
         }
@@ -238,7 +243,9 @@ void Impl::showAudioInputDialog()
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+
+    if (auto* dialog = options.launchAsync())
+        DialogPlacement::keepOnScreen (*dialog);
 }
 
 void Impl::launchFolderChooser()
@@ -279,6 +286,13 @@ void Impl::applyChosenFolder (const juce::File& chosen)
 }
 
 //==============================================================================
+juce::String Impl::getMp3LibraryName()
+{
+    // The encoder's own file as this build loads it; built in statically, it has none of its own.
+    const auto name = LoadedLibrary::getFileNameHolding (reinterpret_cast<const void*> (&lame_init));
+    return name.isNotEmpty() ? name : juce::String ("libmp3lame");
+}
+
 juce::String Impl::getAboutText()
 {
     juce::StringArray lines;
@@ -288,7 +302,7 @@ juce::String Impl::getAboutText()
     lines.add ({});
     // The maker's web address would close the text; no address is known for it, and an invented
     // one would send users to whoever holds that name.
-    lines.add ("MP3: LAME (LGPL) como mp3lame.dll aparte.");
+    lines.add ("MP3: LAME (LGPL) como " + getMp3LibraryName() + " aparte.");
     return lines.joinIntoString ("\n");
 }
 
@@ -300,6 +314,7 @@ void Impl::showAboutBox()
                                                                  "OK",
                                                                  this);
     juce::AlertWindow::showAsync (options, static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+    DialogPlacement::keepNewAlertOnScreen();
 }
 
 } // namespace nuv

@@ -66,6 +66,21 @@ void Impl::toggleRecording()
     finishThread->startThread();
 }
 
+void Impl::endRecording (const juce::String& reason)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! recorder.recording.load())
+        return;
+
+    recorder.losses.cut = true;
+    recorder.losses.cutReason = reason;
+
+    // The same road as REC: the raw file is completed and its finishing job starts.
+    toggleRecording();
+    showStatus (reason, true, 8000);
+}
+
 void Impl::addMarker()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -4,6 +4,7 @@
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
@@ -91,12 +92,12 @@ protected:
         return folder;
     }
 
-    juce::ChildProcess& launch (const juce::StringArray& arguments = {})
+    juce::ChildProcess& launch (const juce::StringArray& arguments = {}, int streamFlags = 0)
     {
         processes.push_back (std::make_unique<juce::ChildProcess>());
         juce::StringArray command { applicationFile().getFullPathName() };
         command.addArray (arguments);
-        EXPECT_TRUE (processes.back()->start (command, 0));
+        EXPECT_TRUE (processes.back()->start (command, streamFlags));
         return *processes.back();
     }
 
@@ -275,4 +276,67 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
     EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 2; }, 10000)) << "T after the change to the big look";
 
     ASSERT_TRUE (closeAndWait (app, bigWindow));
+}
+
+TEST_F (AppDisplayTest, ANormalStartKeepsTheTerminalQuiet)
+{
+    auto& app = launch ({}, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
+
+    ASSERT_TRUE (closeAndWait (app, window));
+    EXPECT_EQ (app.readAllProcessOutput(), "");
+}
+
+TEST_F (AppDisplayTest, WithoutADisplayOneLineAndAFailureBeforeTheSingleInstanceRule)
+{
+    const auto startWithout = [this] (const char* display)
+    {
+        const auto* previous = std::getenv ("DISPLAY");
+        const juce::String kept (previous != nullptr ? previous : "");
+
+        if (display == nullptr)
+            ::unsetenv ("DISPLAY");
+        else
+            ::setenv ("DISPLAY", display, 1);
+
+        auto& app = launch ({}, juce::ChildProcess::wantStdErr);
+        ::setenv ("DISPLAY", kept.toRawUTF8(), 1);
+        return &app;
+    };
+
+    // Once with no instance running, once with one on a real display: neither may hand over.
+    for (const bool instanceRunning : { false, true })
+    {
+        juce::ChildProcess* running = nullptr;
+        juce::String window;
+
+        if (instanceRunning)
+        {
+            running = &launch();
+            window = waitForWindow();
+            ASSERT_TRUE (window.isNotEmpty());
+        }
+
+        for (const auto* display : { (const char*) nullptr, "", ":9999" })
+        {
+            SCOPED_TRACE (juce::String (display == nullptr ? "unset" : display) + (instanceRunning ? ", instance running" : ""));
+            auto* app = startWithout (display);
+
+            ASSERT_TRUE (app->waitForProcessToFinish (20000)) << "still running without a display";
+            EXPECT_NE (app->getExitCode(), 0u);
+
+            const auto output = app->readAllProcessOutput();
+            EXPECT_TRUE (output.startsWith (juce::String::fromUTF8 (u8"NÚVARO: "))) << output;
+            EXPECT_EQ (juce::StringArray::fromLines (output.trimEnd()).size(), 1) << output;
+            EXPECT_TRUE (output.endsWithChar ('\n')) << output;
+        }
+
+        if (instanceRunning)
+        {
+            EXPECT_EQ (windowsNamed ("VARO").size(), 1);
+            ASSERT_TRUE (closeAndWait (*running, window));
+        }
+    }
 }

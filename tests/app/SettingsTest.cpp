@@ -1,7 +1,12 @@
 #include "app/Settings.h"
+#include "app/WindowState.h"
 #include "support/TempHome.h"
 
+#include <fcntl.h>
+#include <future>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -72,6 +77,9 @@ TEST_F (SettingsTest, LoadTable)
 
     auto with = [] (auto change) { Expected e; change (e); return e; };
 
+    // Deep enough to overflow the stack of a recursive parser.
+    const auto deeplyNested = "{\"theme\": 3, \"x\": " + std::string (100000, '[') + std::string (100000, ']') + "}";
+
     const Case cases[] = {
         { "missing file", nullptr, {} },
         { "empty file", "", {} },
@@ -102,6 +110,16 @@ TEST_F (SettingsTest, LoadTable)
                     e.wav = false; e.keepOriginal = false; e.meterTarget = -23.0; e.folder = "/tmp/grabaciones";
                 }) },
         { "unknown keys ignored", "{\"volume\": 11, \"theme\": 0}", with ([] (Expected& e) { e.theme = 0; }) },
+        { "folder given as a number", "{\"folder\": 12, \"mp3\": false}", with ([] (Expected& e) { e.mp3 = false; }) },
+        { "relative folder", "{\"folder\": \"Grabaciones\"}", {} },
+        { "folder under the home sign", "{\"folder\": \"~/Grabaciones\"}", {} },
+        { "infinite targets", "{\"target\": 1e400, \"meterTarget\": -1e400}", {} },
+        { "targets beyond full scale and the gate", "{\"target\": 3, \"meterTarget\": -70.5}", {} },
+        { "targets at full scale and the gate", "{\"target\": 0, \"meterTarget\": -70}",
+          with ([] (Expected& e) { e.target = 0.0; e.meterTarget = -70.0; }) },
+        { "deeply nested value", deeplyNested.c_str(), {} },
+        { "one level deeper than the format", "{\"theme\": 3, \"x\": [[1]]}", {} },
+        { "two levels, as the format has", "{\"theme\": 3, \"x\": [1, \"]\"]}", with ([] (Expected& e) { e.theme = 3; }) },
     };
 
     const auto file = settingsFile (tempHome);
@@ -191,22 +209,80 @@ TEST_F (SettingsTest, RecordingsFolder)
     EXPECT_EQ (settings.getRecordingsFolder(), juce::File ("/srv/elsewhere"));
 }
 
-TEST_F (SettingsTest, MissingUserFoldersFallBackToTheHomeFolder)
+TEST_F (SettingsTest, MissingUserFoldersAreCreatedWhereTheDesktopNamesThem)
 {
     ASSERT_TRUE (tempHome.getDocuments().deleteRecursively());
     ASSERT_TRUE (tempHome.getMusic().deleteRecursively());
 
-    EXPECT_EQ (getDataFolder(), tempHome.getHome().getChildFile ("TELVANE/NUVARO"));
-    EXPECT_EQ (Settings().getRecordingsFolder(), tempHome.getHome().getChildFile ("NUVARO Grabaciones"));
+    EXPECT_EQ (getDataFolder(), tempHome.getDocuments().getChildFile ("TELVANE/NUVARO"));
+    EXPECT_TRUE (getDataFolder().isDirectory());
+    EXPECT_EQ (Settings().getRecordingsFolder(), tempHome.getMusic().getChildFile ("NUVARO Grabaciones"));
 
     Settings settings;
-    settings.theme = 3;
+    settings.theme = 5;
+    settings.mp3 = false;
     ASSERT_TRUE (settings.save());
-    EXPECT_TRUE (tempHome.getHome().getChildFile ("TELVANE/NUVARO/ajustes.json").existsAsFile());
+
+    // The day the folders exist (made by the user or by the first recording) nothing moves.
+    ASSERT_TRUE (tempHome.getDocuments().createDirectory());
+    ASSERT_TRUE (tempHome.getMusic().createDirectory());
+    EXPECT_EQ (Settings().getRecordingsFolder(), tempHome.getMusic().getChildFile ("NUVARO Grabaciones"));
 
     Settings reread;
     reread.load();
-    EXPECT_EQ (reread.theme, 3);
+    EXPECT_EQ (reread.theme, 5);
+    EXPECT_FALSE (reread.mp3);
+}
+
+TEST_F (SettingsTest, FilesThatAreNoSmallRegularFileGiveTheDefaults)
+{
+    struct Loader
+    {
+        juce::File file;
+        std::function<bool()> loadsDefaults;
+    };
+
+    const Loader loaders[] = {
+        { Settings::getSettingsFile(), [] { Settings s; s.load(); return isDefault (s); } },
+        { WindowState::getFile(), [] { WindowState s; s.load(); return ! s.docked && s.stripBounds.isEmpty(); } },
+    };
+
+    // Valid contents, too large for a file of a few hundred bytes.
+    const auto oversized = "{\"theme\": 3, \"docked\": true, \"strip\": [1, 2, 700, 100], \"pad\": \""
+                           + std::string (1 << 20, 'x') + "\"}";
+
+    for (const auto& loader : loaders)
+    {
+        SCOPED_TRACE (loader.file.getFullPathName());
+        const auto path = loader.file.getFullPathName().toStdString();
+
+        // A file that would load: the rows below differ from it only in what stands there.
+        ASSERT_TRUE (loader.file.replaceWithText ("{\"theme\": 3, \"docked\": true, \"strip\": [1, 2, 700, 100]}"));
+        ASSERT_FALSE (loader.loadsDefaults());
+
+        ASSERT_TRUE (loader.file.replaceWithText (oversized));
+        EXPECT_TRUE (loader.loadsDefaults()) << "oversized file";
+
+        // A FIFO would block the open for ever; a writer that comes along late lets a load that
+        // waited go on, so that the test can say so rather than hang.
+        ASSERT_TRUE (loader.file.deleteFile());
+        ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+        auto load = std::async (std::launch::async, loader.loadsDefaults);
+
+        if (load.wait_for (std::chrono::seconds (3)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the load waited on a FIFO";
+            const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK);
+            load.wait();
+            ::close (fd);
+        }
+        else
+        {
+            EXPECT_TRUE (load.get()) << "FIFO";
+        }
+
+        ASSERT_TRUE (loader.file.deleteFile());
+    }
 }
 
 TEST_F (SettingsTest, MalformedAndRandomFilesNeverBreakTheLoad)

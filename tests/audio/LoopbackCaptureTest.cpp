@@ -520,3 +520,64 @@ TEST (LoopbackCapture, ThreadThatOutlivesTheStopIsWaitedForBeforeItsStateGoes)
     EXPECT_TRUE (destroyed.load());
     EXPECT_FALSE (system.isCapturing());
 }
+
+TEST (LoopbackCapture, ASessionBegunOnItsOwnIsHandedOverWithItsRateNameAndGap)
+{
+    ScriptedAudioSystem system;
+    system.setFriendlyName (u"Altavoces");
+
+    struct Tagged
+    {
+        static void callback (void* user, const float* left, const float* right, int frames)
+        {
+            auto& t = *static_cast<Tagged*> (user);
+            t.rates.push_back (t.capture->getDeliveringRate());
+            Collector::callback (&t.collector, left, right, frames);
+        }
+
+        LoopbackCapture* capture = nullptr;
+        std::vector<double> rates;   // per block, written on the capture thread before the collector's lock
+        Collector collector;
+    } tagged;
+
+    LoopbackCapture capture (system);
+    tagged.capture = &capture;
+    ASSERT_TRUE (capture.start (&Tagged::callback, &tagged));
+    const auto queued = now();
+    system.queuePacket (ScriptedAudioSystem::makeFloatPacket ({ { 0.25f }, { 0.25f } }));
+    ASSERT_TRUE (tagged.collector.waitForFrames (1));
+
+    // The session the start waited for is the start's own result.
+    EXPECT_FALSE (capture.takeNewSession());
+
+    // The device goes away; the next default runs at another rate under another name.
+    system.setMixFormat (makeFormat (MixFormat::tagIeeeFloat, 2, 32, 8, 44100));
+    system.setFriendlyName (u"Auriculares");
+    system.invalidateDevice();
+    ASSERT_TRUE (waitUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, 2000));
+
+    EXPECT_TRUE (capture.takeNewSession());
+    EXPECT_FALSE (capture.takeNewSession());
+    EXPECT_EQ (capture.getSampleRate(), 44100.0);
+    EXPECT_EQ (capture.getDeviceName(), "Auriculares");
+
+    // Until a block arrives the gap is still open.
+    double seconds = -1.0;
+    EXPECT_EQ (capture.takeGaps (seconds), 0);
+    EXPECT_EQ (seconds, 0.0);
+
+    juce::Thread::sleep (100);
+    system.queuePacket (ScriptedAudioSystem::makeFloatPacket ({ std::vector<float> (441, 0.5f), std::vector<float> (441, 0.5f) }));
+    ASSERT_TRUE (tagged.collector.waitForFrames (442));
+    const auto resumed = now();
+
+    // Each block came tagged with its own session's rate.
+    EXPECT_EQ (tagged.rates, (std::vector<double> { 48000.0, 44100.0 }));
+
+    // The gap runs from the last block to the first one of the new session, less its 10 ms:
+    // at least the 300 ms before the retry and the 100 ms before the packet.
+    EXPECT_EQ (capture.takeGaps (seconds), 1);
+    EXPECT_GE (seconds, 0.39);
+    EXPECT_LE (seconds, (resumed - queued) / 1000.0);
+    EXPECT_EQ (capture.takeGaps (seconds), 0);
+}

@@ -1,4 +1,7 @@
 #include "ui/Impl.h"
+#include "platform/ScriptedAudioSystem.h"
+#include "recording/AudioFiles.h"
+#include "support/FakeDevice.h"
 #include "support/MessagePump.h"
 #include "support/NoSoundServer.h"
 #include "support/PulseServer.h"
@@ -41,6 +44,95 @@ void chooseSource (int source)
 float toneLevelDb (float peak)
 {
     return 20.0f * std::log10 (peak);
+}
+
+platform::ScriptedAudioSystem::Packet constantPacket (int frames, float value)
+{
+    const std::vector<float> channel ((size_t) frames, value);
+    return platform::ScriptedAudioSystem::makeFloatPacket ({ channel, channel });
+}
+
+platform::MixFormat floatStereo (int rate)
+{
+    platform::MixFormat f;
+    f.formatTag = platform::MixFormat::tagIeeeFloat;
+    f.channels = 2;
+    f.bitsPerSample = 32;
+    f.blockAlign = 8;
+    f.samplesPerSecond = rate;
+    return f;
+}
+
+/** Delivers frames of one value in 10 ms blocks, as the input device would. */
+void deviceDelivers (nuv::Impl& view, double rate, int frames, float value)
+{
+    const int block = (int) rate / 100;
+    const std::vector<float> samples ((size_t) block, value);
+    const float* inputs[] = { samples.data(), samples.data() };
+
+    for (int done = 0; done < frames; done += block)
+        view.audioDeviceIOCallbackWithContext (inputs, 2, nullptr, 0, std::min (block, frames - done), {});
+}
+
+/** Once the finishing job is done: the raw recording it kept, as read back. */
+testaudio::Audio finishedRaw (nuv::Impl& view)
+{
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.finishing; }, 20000));
+    EXPECT_TRUE (view.lastResult.ok) << view.lastResult.message;
+    return testaudio::readWav (juce::File (view.lastResult.movedOriginal));
+}
+
+/** The frequency of the tone a recording holds, from its rising zero crossings between the
+    first and the last loud sample of the left channel.
+*/
+double toneFrequency (const testaudio::Audio& audio)
+{
+    const auto* x = audio.samples.getReadPointer (0);
+    const int n = audio.samples.getNumSamples();
+    int first = 0, last = n - 1;
+
+    while (first < n && std::abs (x[first]) < 0.05f)
+        ++first;
+
+    while (last > first && std::abs (x[last]) < 0.05f)
+        --last;
+
+    int rising = 0;
+
+    for (int i = first + 1; i <= last; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            ++rising;
+
+    return last > first ? rising * audio.sampleRate / (last - first + 1) : 0.0;
+}
+
+/** Plays a file into the named sink, in the background, until the process ends. */
+std::unique_ptr<juce::ChildProcess> playInto (const juce::String& sink, const juce::File& file)
+{
+    auto process = std::make_unique<juce::ChildProcess>();
+
+    if (! process->start (juce::StringArray { "paplay", "--device=" + sink, file.getFullPathName() }, 0))
+        return nullptr;
+
+    return process;
+}
+
+juce::String loadNullSink (const juce::String& name, int rate, const juce::String& description)
+{
+    return PulseServer::run ({ "pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=" + juce::String (rate),
+                               "sink_properties=device.description=" + description }).trim();
+}
+
+/** The recording holds first frames of one value and then rest frames of another. */
+void expectRaw (const testaudio::Audio& raw, double rate, int first, float firstValue, int rest, float restValue)
+{
+    EXPECT_EQ (raw.sampleRate, rate);
+    ASSERT_EQ (raw.samples.getNumSamples(), first + rest);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < first + rest; ++i)
+            if (raw.samples.getSample (ch, i) != (i < first ? firstValue : restValue))
+                FAIL() << "frame " << i << " channel " << ch << " is " << raw.samples.getSample (ch, i);
 }
 
 } // namespace
@@ -98,11 +190,12 @@ TEST_F (ImplIntake, AudioInputWithoutADeviceSaysSoAndTheManagerIsInitialisedOnce
     chooseSource (1);
     nuv::Impl view;
 
-    // The first start gives the device manager's own text when it had one.
+    // The device manager's own text at the first start is the framework's English ("no
+    // channels"); the user reads the program's.
     EXPECT_TRUE (view.deviceManagerInitialised);
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (view.sourceName.isEmpty());
-    EXPECT_TRUE (view.sourceError.isNotEmpty());
+    EXPECT_EQ (view.sourceError, "No hay entrada de audio");
 
     // The manager is not initialised again, so its text is not repeated.
     view.startSource();
@@ -112,6 +205,114 @@ TEST_F (ImplIntake, AudioInputWithoutADeviceSaysSoAndTheManagerIsInitialisedOnce
     // The audio input was chosen: the capture never ran.
     EXPECT_TRUE (view.loopback.getDeviceName().isEmpty());
     EXPECT_TRUE (view.loopback.getLastError().isEmpty());
+}
+
+TEST_F (ImplIntake, ACaptureSessionAtAnotherRateEndsTheRecordingAndOneAtTheSameRateIsAGap)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        bool ends;
+    };
+
+    for (const auto& c : { Case { "another rate", 44100, true }, Case { "the same rate", 48000, false } })
+    {
+        SCOPED_TRACE (c.name);
+        chooseSource (0);
+        platform::ScriptedAudioSystem system;
+        system.setFriendlyName (u"Altavoces");
+        nuv::Impl view (system);
+        view.stopTimer();
+        ASSERT_EQ (view.sourceName, "Altavoces");
+
+        view.toggleRecording();
+        system.queuePacket (constantPacket (24000, 0.25f));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 24000; }, 2000));
+
+        // The capture loses its device and opens the next default on its own.
+        system.setMixFormat (floatStereo (c.rate));
+        system.setFriendlyName (u"Auriculares");
+        system.invalidateDevice();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, 2000));
+        system.queuePacket (constantPacket (4800, 0.5f));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 28800 && view.captureInPush.load() == 0; }, 2000));
+
+        // Before the tick has seen the new session, not one of its frames went in at another rate.
+        EXPECT_EQ (view.recorder.samplesWritten.load(), c.ends ? 24000 : 28800);
+
+        view.tick (nuv::Impl::tickSeconds);
+        EXPECT_EQ (view.analyserRate, c.rate);
+        EXPECT_EQ (view.analyser.sampleRate, c.rate);
+        EXPECT_EQ (view.sourceName, "Auriculares");
+        EXPECT_EQ (view.recorder.recording.load(), ! c.ends);
+        EXPECT_EQ (view.recorder.losses.cut, c.ends);
+
+        if (c.ends)
+        {
+            EXPECT_EQ (view.recorder.losses.cutReason, "La frecuencia de la fuente cambio a 44100 Hz");
+            EXPECT_EQ (view.toastText, view.recorder.losses.cutReason);
+            EXPECT_TRUE (view.toastIsError);
+            EXPECT_EQ (view.recorder.losses.gaps, 0);
+        }
+        else
+        {
+            // The sound missed between the sessions is noted, and the recording goes on.
+            EXPECT_EQ (view.recorder.losses.gaps, 1);
+            EXPECT_GT (view.recorder.losses.gapSeconds, 0.15);   // 300 ms between sessions, less the 100 ms block
+            EXPECT_LT (view.recorder.losses.gapSeconds, 2.0);
+            view.toggleRecording();
+        }
+
+        expectRaw (finishedRaw (view), 48000.0, 24000, 0.25f, c.ends ? 0 : 4800, 0.5f);
+    }
+}
+
+TEST_F (ImplIntake, AnInputDeviceAtAnotherRateOrASourceSwitchEndsTheRecording)
+{
+    NoSoundServer noServer;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (nuv::Impl&)> change;
+        juce::String reason;
+    };
+
+    FakeDevice device48 (48000.0), device44 (44100.0);
+
+    const Case cases[] = {
+        { "the device restarts at another rate",
+          [&] (nuv::Impl& view) { view.audioDeviceAboutToStart (&device44); },
+          "La frecuencia de la fuente cambio a 44100 Hz" },
+        { "the menu switches the source",
+          [] (nuv::Impl& view) { view.handleMainMenuResult (2); },   // "Entrada de audio"
+          "Se cambio la fuente de audio" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        chooseSource (1);
+        nuv::Impl view;
+        view.stopTimer();
+        view.audioDeviceAboutToStart (&device48);
+        view.tick (nuv::Impl::tickSeconds);
+
+        view.toggleRecording();
+        deviceDelivers (view, 48000.0, 24000, 0.25f);
+        ASSERT_EQ (view.recorder.samplesWritten.load(), 24000);
+
+        c.change (view);
+        deviceDelivers (view, 44100.0, 4410, 0.5f);
+        view.tick (nuv::Impl::tickSeconds);
+
+        EXPECT_FALSE (view.recorder.recording.load());
+        EXPECT_TRUE (view.recorder.losses.cut);
+        EXPECT_EQ (view.recorder.losses.cutReason, c.reason);
+        EXPECT_EQ (view.toastText, c.reason);
+        expectRaw (finishedRaw (view), 48000.0, 24000, 0.25f, 0, 0.0f);
+    }
 }
 
 TEST_F (ImplIntake, PcOutputWithoutAServerFallsBackToTheInput)
@@ -220,4 +421,124 @@ TEST_F (ImplIntakePulse, WithoutAnOutputTheInputDeliversAloneUntilTheNextSourceS
     EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
 
     player->kill();
+}
+
+TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordingThere)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    // Two sinks and no other: when the 44100 Hz one goes, the 48000 Hz one is the default.
+    const auto original = PulseServer::findModuleIndex ("module-null-sink");
+    const auto first = loadNullSink ("s44", 44100, "Salida_44k");
+    loadNullSink ("s48", 48000, "Salida_48k");
+    PulseServer::run ({ "pactl", "set-default-sink", "s44" });
+    PulseServer::run ({ "pactl", "unload-module", original });
+
+    nuv::Impl view;
+    ASSERT_EQ (view.sourceName, "Salida_44k");
+    ASSERT_EQ (view.analyserRate, 44100.0);
+
+    const auto tone44 = server.getFolder().getChildFile ("tone44.wav");
+    const auto tone48 = server.getFolder().getChildFile ("tone48.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone44, 44100.0, 0.5, 20.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone48, 48000.0, 0.5, 20.0));
+    auto player44 = playInto ("s44", tone44);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+
+    view.toggleRecording();
+    pumpMessagesFor (1000);
+    auto player48 = playInto ("s48", tone48);
+    PulseServer::run ({ "pactl", "unload-module", first });
+
+    // The capture opens the new default on its own; the view takes its rate and name.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyserRate == 48000.0; }, 4000));
+    EXPECT_EQ (view.analyser.sampleRate, 48000.0);
+    EXPECT_EQ (view.sourceName, "Salida_48k");
+    EXPECT_FALSE (view.recorder.recording.load());
+    EXPECT_EQ (view.recorder.losses.cutReason, "La frecuencia de la fuente cambio a 48000 Hz");
+
+    // The meter reads the 48000 Hz tone as 1 kHz once the new session delivers, and the
+    // recording holds only 44100 Hz frames.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.analyser.dominantFreq - 1000.0f) < 5.0f; }, 5000))
+        << view.analyser.dominantFreq;
+
+    const auto raw = finishedRaw (view);
+    EXPECT_EQ (raw.sampleRate, 44100.0);
+    EXPECT_GT (raw.samples.getNumSamples(), 44100 / 2);
+    EXPECT_NEAR (toneFrequency (raw), 1000.0, 1.0);
+
+    player44->kill();
+    player48->kill();
+}
+
+TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOverTheGap)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    const double rate = server.getDefaultSinkRate();
+    loadNullSink ("otra", (int) rate, "Otra_salida");
+
+    nuv::Impl view;
+    ASSERT_EQ (view.sourceName, "Salida_de_prueba");
+
+    // The same tone plays into both sinks; the recording runs while the capture is on the first.
+    const auto tone = server.getFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 20.0));
+    auto player = playInto ("nuvaro_null", tone);
+    auto other = playInto ("otra", tone);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+    view.toggleRecording();
+    pumpMessagesFor (500);
+
+    // The second sink becomes the computer's output, and the first one falls silent.
+    PulseServer::run ({ "pactl", "set-default-sink", "otra" });
+    player->kill();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida"; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+    pumpMessagesFor (1000);
+
+    EXPECT_TRUE (view.recorder.recording.load());
+    EXPECT_EQ (view.recorder.losses.gaps, 1);
+    EXPECT_GT (view.recorder.losses.gapSeconds, 0.0);
+    EXPECT_LT (view.recorder.losses.gapSeconds, 5.0);
+
+    view.toggleRecording();
+    const auto raw = finishedRaw (view);
+    EXPECT_EQ (raw.sampleRate, rate);
+    EXPECT_NEAR (toneFrequency (raw), 1000.0, 1.0);
+
+    other->kill();
+}
+
+TEST_F (ImplIntakePulse, AnotherRateChosenForTheInputDeviceEndsTheRecording)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
+    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    chooseSource (1);
+
+    nuv::Impl view;
+    auto* device = view.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const double before = device->getCurrentSampleRate();
+    const double after = before == 48000.0 ? 44100.0 : 48000.0;
+
+    view.toggleRecording();
+    pumpMessagesFor (1000);
+
+    // What the "Entrada de audio" dialog does when another rate is picked.
+    auto setup = view.deviceManager.getAudioDeviceSetup();
+    setup.sampleRate = after;
+    ASSERT_EQ (view.deviceManager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.recorder.recording.load(); }, 2000));
+
+    EXPECT_EQ (view.recorder.losses.cutReason, nuv::Impl::describeRateChange (after));
+    EXPECT_EQ (view.analyserRate, after);
+
+    const auto raw = finishedRaw (view);
+    EXPECT_EQ (raw.sampleRate, before);
+    EXPECT_GT (raw.samples.getNumSamples(), (int) before / 2);
 }

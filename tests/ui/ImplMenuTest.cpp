@@ -417,6 +417,10 @@ TEST_F (ImplMenu, OpenFolderCreatesTheRecordingsFolderShowsItAndWrites)
     const auto opener = bin.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + shown.getFullPathName() + "'\n", false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
+    // No file manager answers on the bus, so the folder goes to xdg-open.
+    const auto bus = bin.getChildFile ("gdbus");
+    ASSERT_TRUE (bus.replaceWithText ("#!/bin/sh\nexit 1\n", false, false, "\n"));
+    ASSERT_TRUE (bus.setExecutePermission (true));
     ScopedVariable path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
 
     auto view = makeView();
@@ -507,7 +511,11 @@ TEST (ImplMenuAbout, TextHasItsLinesAndNoTrailingLineFeed)
     EXPECT_EQ (lines[1], "");
     EXPECT_EQ (lines[2], utf8 (u8"Graba solo cuando tú pulsas REC. Graba únicamente audio propio o con permiso."));
     EXPECT_EQ (lines[3], "");
-    EXPECT_EQ (lines[4], "MP3: LAME (LGPL) como mp3lame.dll aparte.");
+    // The encoder's library as this process loaded it, not a file of another platform.
+    const auto library = lines[4].fromFirstOccurrenceOf ("como ", false, false).upToLastOccurrenceOf (" aparte.", false, false);
+    EXPECT_EQ (lines[4], "MP3: LAME (LGPL) como " + library + " aparte.");
+    EXPECT_TRUE (library.startsWith ("libmp3lame.so")) << library;
+    EXPECT_TRUE (juce::File ("/proc/self/maps").loadFileAsString().contains ("/" + library)) << library;
     EXPECT_FALSE (nuv::Impl::getAboutText().containsChar ('\r'));
     EXPECT_FALSE (nuv::Impl::getAboutText().endsWithChar ('\n'));
 }

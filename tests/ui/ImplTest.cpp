@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "support/FakeDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 
@@ -6,35 +7,6 @@
 
 namespace
 {
-    // Just enough of a device for the start notification, which asks only for the rate.
-    class FakeDevice final : public juce::AudioIODevice
-    {
-    public:
-        explicit FakeDevice (double r) : juce::AudioIODevice ("fake", "fake"), rate (r) {}
-
-        juce::StringArray getOutputChannelNames() override              { return {}; }
-        juce::StringArray getInputChannelNames() override               { return { "L", "R" }; }
-        juce::Array<double> getAvailableSampleRates() override          { return { rate }; }
-        juce::Array<int> getAvailableBufferSizes() override             { return { 512 }; }
-        int getDefaultBufferSize() override                             { return 512; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override                                           {}
-        bool isOpen() override                                          { return true; }
-        void start (juce::AudioIODeviceCallback*) override              {}
-        void stop() override                                            {}
-        bool isPlaying() override                                       { return true; }
-        juce::String getLastError() override                            { return {}; }
-        int getCurrentBufferSizeSamples() override                      { return 512; }
-        double getCurrentSampleRate() override                          { return rate; }
-        int getCurrentBitDepth() override                               { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override       { return {}; }
-        juce::BigInteger getActiveInputChannels() const override        { return 3; }
-        int getOutputLatencyInSamples() override                        { return 0; }
-        int getInputLatencyInSamples() override                         { return 0; }
-
-        double rate;
-    };
-
     std::vector<float> sine (double rate, double frequency, float amplitude, int frames)
     {
         std::vector<float> samples ((size_t) frames);
