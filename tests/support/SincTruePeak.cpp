@@ -10,19 +10,6 @@ namespace
 {
 constexpr int factor = 32;
 
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-
-    for (int k = 1; k < 100; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-
-    return sum;
-}
-
 /** weights[k][p]: the weight of the sample k places back from the newest under the kernel, for
     the point p / factor of a sample after the kernel's centre. Sample-major, so that one pass
     over the samples feeds every point at once.
@@ -42,7 +29,7 @@ struct Kernel
                 const double u = (double) (half - k) - (double) p / factor;
                 const double sinc = std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
                 const double r = u / (half + 1.0);
-                weights[(size_t) k][(size_t) p] = sinc * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
+                weights[(size_t) k][(size_t) p] = sinc * std::cyl_bessel_i (0.0, beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / std::cyl_bessel_i (0.0, beta);
             }
         }
     }
