@@ -75,6 +75,15 @@ LimiterPeakDetector::LimiterPeakDetector() noexcept
     for (int k = 0; k < halfBandTaps; ++k)
         topBand[k] = (float) (((k - topCentre) % 2 == 0 ? 1.0 : -1.0) * lowPass[k] / lowSum);
 
+    // The common meters' interpolator: a sinc at a quarter of the 4-times rate under a Hann
+    // window of 49 taps, its centre 6 samples back. Output p of each input sample takes the taps
+    // n with n mod 4 = p, tap n weighing the sample n div 4 back. Used as it comes, unnormalised.
+    for (int n = 0; n < 4 * (commonTapsPerPhase - 1) + 1; ++n)
+    {
+        const double hann = 0.5 * (1.0 - std::cos (2.0 * pi * n / (4.0 * (commonTapsPerPhase - 1))));
+        commonTaps[n % 4][commonTapsPerPhase - 1 - n / 4] = (float) (sinc ((n - 4.0 * commonLag) / 4.0) * hann);
+    }
+
     // At twice the rate the signal fills only the lower half of the band, so 8 taps reach the
     // same accuracy; the point q / 8 after the fourth of the eight samples.
     for (int q = 0; q < finePhases; ++q)
@@ -103,4 +112,10 @@ void LimiterPeakDetector::clearHistory() noexcept
 
     previous = 0.0f;
     previousTop = 0.0f;
+
+    for (auto& h : commonHistory)
+        h = 0.0f;
+
+    for (auto& d : commonDelay)
+        d = 0.0f;
 }

@@ -18,13 +18,20 @@
     there (noise, cymbals) their readings part by half a dB. So the estimate also counts the
     whole amplitude of that top band on top of what it reconstructs, and a file held under it
     stays under the ceiling whichever way a meter treats the band. Material without such energy
-    is not affected. One owner, one thread at a time.
+    is not affected.
+
+    Last, the estimate is never below what the 4-times interpolator common in delivery meters
+    reads (49 taps under a Hann window): its images leak through, so it reads broadband material
+    near the top of the band, at 44.1 kHz especially, up to a few tenths of a dB above the signal,
+    and a file must pass those meters too. One owner, one thread at a time.
 */
 struct LimiterPeakDetector
 {
     static constexpr int halfBandTaps = 128;   // input samples under the first step's kernel
     static constexpr int fineTaps = 8;         // samples at twice the rate under the second's
     static constexpr int finePhases = 8;
+    static constexpr int commonTapsPerPhase = 13;   // the common meters' 49 taps, in 4 phases
+    static constexpr int commonLag = 6;             // their points lie between 6 and 5 samples back
 
     /** The estimate concerns the sample this many places before the one just given. */
     static constexpr int lag = halfBandTaps / 2 + fineTaps / 4;
@@ -91,6 +98,27 @@ struct LimiterPeakDetector
 
         highest += guard;
 
+        // The common meters' reading, for the stretch it had reached lag - commonLag calls ago.
+        commonHistory[commonIndex] = sample;
+        commonHistory[commonIndex + commonTapsPerPhase] = sample;
+        commonIndex = (commonIndex + 1) % commonTapsPerPhase;
+        const float* c = commonHistory + commonIndex;   // oldest first
+        float common = 0.0f;
+
+        for (int p = 0; p < 4; ++p)
+        {
+            float y = 0.0f;
+
+            for (int k = 0; k < commonTapsPerPhase; ++k)
+                y += commonTaps[p][k] * c[k];
+
+            common = common > std::abs (y) ? common : std::abs (y);
+        }
+
+        commonDelay[commonDelayIndex] = common;
+        commonDelayIndex = (commonDelayIndex + 1) % commonDelayLength;
+        highest = highest > commonDelay[commonDelayIndex] ? highest : commonDelay[commonDelayIndex];
+
         // The stretch before that sample came with the previous call.
         const float result = highest > previous ? highest : previous;
         previous = highest;
@@ -113,4 +141,11 @@ struct LimiterPeakDetector
     int inputIndex = 0;
     float previous = 0.0f;                            // the highest point of the stretch after the sample before
     float previousTop = 0.0f;                         // the top band's amplitude at the sample before
+
+    static constexpr int commonDelayLength = lag - commonLag + 1;
+    float commonTaps[4][commonTapsPerPhase] = {};     // commonTaps[p][k]: weight of held sample k, oldest first, for point p / 4
+    float commonHistory[2 * commonTapsPerPhase] = {};
+    int commonIndex = 0;
+    float commonDelay[commonDelayLength] = {};        // their readings, waiting to line up with the stretch
+    int commonDelayIndex = 0;
 };

@@ -162,8 +162,10 @@ TEST_F (FinishRecording, SilentForTheMeterGetsNoGainButStillTheLimiter)
 
     const auto final = readWav (juce::File (result.wavFile));
     EXPECT_EQ (final.samples.getNumSamples(), (int) (rise + 24000));
-    // Held at the ceiling: the limiter's detector reads a steady level as it is.
-    EXPECT_NEAR (final.samples.getMagnitude (0, final.samples.getNumSamples()), std::pow (10.0f, -1.1f / 20.0f), 1.0e-4f);
+    // Held at the ceiling, within the thousandth by which the limiter's detector reads a steady
+    // level high.
+    const float ceiling = std::pow (10.0f, -1.1f / 20.0f);
+    EXPECT_NEAR (final.samples.getMagnitude (0, final.samples.getNumSamples()), ceiling, ceiling * 1.0e-3f);
 }
 
 TEST_F (FinishRecording, FinalWavHasTheRawFramesInPlace)
