@@ -1,30 +1,34 @@
-# The two commands of the README: `make run` and `make test`. Both set up what is missing first.
+# The two commands of the README: `make run` and `make test`. Both set up what is missing first:
+# `make run` what building and running need, `make test` also what the tests need.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all build run test bench clean
 
 all: build
 
-setup:
-	@scripts/setup.sh
-
-configure: setup
-	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
-	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release; \
-	fi
-
-build: configure
+build:
+	@scripts/setup.sh run
+	@scripts/configure.sh $(BUILD_DIR)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run:
+	@scripts/setup.sh run
+	@scripts/configure.sh $(BUILD_DIR)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvaro
 	@$(BUILD_DIR)/nuvaro
 
-test: build
+test:
+	@scripts/setup.sh test
+	@scripts/configure.sh $(BUILD_DIR) tests
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/run-tests.sh $(BUILD_DIR)
 
-bench: build
+bench:
+	@scripts/setup.sh test
+	@scripts/configure.sh $(BUILD_DIR) tests
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvaro_bench
 	@$(BUILD_DIR)/nuvaro_bench
 
 clean:

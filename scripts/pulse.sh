@@ -3,7 +3,9 @@
 #   pulse.sh start DIR   DIR becomes the server's XDG_RUNTIME_DIR; prints the server address
 #                        ("unix:DIR/pulse/native") for PULSE_SERVER
 #   pulse.sh stop DIR
-# The server has a null sink as its default, so it "plays" without sound hardware.
+# The server has a null sink as its default, so it "plays" without sound hardware. With
+# NUVARO_OWNER_PID set, the server ends when that process ends, even when it never gets to call
+# stop (a crash, kill -9).
 set -euo pipefail
 
 cmd=${1:?start or stop}
@@ -32,6 +34,10 @@ start)
     pactl -s "unix:$dir/pulse/native" set-default-sink nuvaro_null
     if [ -f "$dir/pulse/pid" ]; then
         cp "$dir/pulse/pid" "$dir/pulse.pid"
+
+        if [ -n "${NUVARO_OWNER_PID:-}" ]; then
+            "$(dirname "$0")/end-with-owner.sh" "$NUVARO_OWNER_PID" "$(tr -d '[:space:]' < "$dir/pulse.pid")"
+        fi
     fi
     echo "unix:$dir/pulse/native"
     ;;

@@ -3,7 +3,8 @@
 #   xvfb.sh start DIR [WIDTHxHEIGHT]   prints the display name (":N"); DIR keeps the PID
 #   xvfb.sh stop DIR
 # With NUVARO_WM=1 in the environment, openbox runs on the display too, so that always-on-top,
-# decorations and minimising behave as on a desktop.
+# decorations and minimising behave as on a desktop. With NUVARO_OWNER_PID set, the servers end
+# when that process ends, even when it never gets to call stop (a crash, kill -9).
 set -euo pipefail
 
 cmd=${1:?start or stop}
@@ -31,6 +32,9 @@ start)
             DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
             sleep 0.05
         done
+    fi
+    if [ -n "${NUVARO_OWNER_PID:-}" ]; then
+        "$(dirname "$0")/end-with-owner.sh" "$NUVARO_OWNER_PID" $(cat "$dir/xvfb.pid" "$dir/wm.pid" 2>/dev/null)
     fi
     echo "$display"
     ;;

@@ -4,6 +4,7 @@
 #include "platform/AlsaMessages.h"
 #include "platform/DisplayCheck.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "ui/Impl.h"
 
 #include <cstdio>
@@ -76,10 +77,30 @@ void NuvaroApp::initialise (const juce::String&)
     viewComponent->grabKeyboardFocus();
 
     mainWindow = std::move (window);
+
+    // A logout or a closed terminal ends the program like a quit that needs no answer: the
+    // window state is stored and the view's destruction completes a running recording's file
+    // (its finishing is left for later, as there may be no time for it).
+    platform::TerminationSignals::install();
+    terminationWatch.startTimer (100);
+}
+
+void NuvaroApp::onTerminationRequest()
+{
+    if (! platform::TerminationSignals::takeRequest())
+        return;
+
+    terminationWatch.stopTimer();
+
+    if (mainWindow != nullptr)
+        mainWindow->saveStateAndQuit();
+    else
+        quit();
 }
 
 void NuvaroApp::shutdown()
 {
+    terminationWatch.stopTimer();
     instanceChannel.reset();
     mainWindow.reset();
 }

@@ -35,5 +35,9 @@ private:
     std::unique_ptr<SingleInstance> instanceChannel;
     std::unique_ptr<Window> mainWindow;
 
+    // Collects SIGTERM and SIGHUP on the message thread.
+    void onTerminationRequest();
+    juce::TimedCallback terminationWatch { [this] { onTerminationRequest(); } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvaroApp)
 };

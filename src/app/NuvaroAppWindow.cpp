@@ -221,8 +221,8 @@ void NuvaroApp::Window::onQuitWarningClosed (int result)
     if (result != 1)
         return;
 
-    if (view != nullptr)
-        view->finishBeforeQuit();
+    if (view != nullptr && ! view->finishBeforeQuit())
+        return;
 
     saveStateAndQuit();
 }

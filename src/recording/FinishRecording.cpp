@@ -2,7 +2,9 @@
 
 #include "recording/EncoderSink.h"
 #include "recording/IntegratedLoudness.h"
+#include "recording/MarkersFile.h"
 #include "recording/TruePeakLimiter.h"
+#include "recording/WavCuePoints.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -31,66 +33,6 @@ double chooseGainDb (const FinishOptions& options, double loudnessIn)
 
     const double lowerBound = options.onlyUp ? 0.0 : -12.0;
     return std::min (std::max (options.target - loudnessIn, lowerBound), 30.0);
-}
-
-juce::StringPairArray makeCueMetadata (const std::vector<double>& markers, double sampleRate)
-{
-    juce::StringPairArray metadata;
-
-    if (markers.empty())
-        return metadata;
-
-    metadata.set ("NumCuePoints", juce::String ((int) markers.size()));
-
-    for (size_t i = 0; i < markers.size(); ++i)
-    {
-        const juce::String prefix = "Cue" + juce::String ((int) i);
-        metadata.set (prefix + "Identifier", juce::String ((int) i + 1));
-        metadata.set (prefix + "Offset", juce::String ((juce::int64) (sampleRate * markers[i])));
-    }
-
-    return metadata;
-}
-
-juce::String makeMarkersText (const std::vector<double>& markers)
-{
-    juce::String text;
-
-    for (size_t i = 0; i < markers.size(); ++i)
-    {
-        const auto s = (juce::int64) markers[i];
-        const auto minutes = s / 60;
-        const auto seconds = s - 60 * minutes;
-
-        text << "Marca " << (int) i + 1 << "  "
-             << juce::String (minutes).paddedLeft ('0', 2) << ":"
-             << juce::String (seconds).paddedLeft ('0', 2) << "\r\n";
-    }
-
-    return text;
-}
-
-/** Writes the markers file through a temporary file that then replaces the target, checking
-    each step: File::replaceWithText would put a truncated file in place without a word.
-*/
-bool writeMarkersFile (const juce::File& target, const juce::String& text)
-{
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    const auto bytes = text.getNumBytesAsUTF8();
-
-    {
-        auto out = temp.getFile().createOutputStream();
-
-        if (out == nullptr || ! out->write (text.toRawUTF8(), bytes))
-            return false;
-
-        out->flush();
-
-        if (out->getStatus().failed())
-            return false;
-    }
-
-    return temp.getFile().getSize() == (juce::int64) bytes && temp.overwriteTargetFileWithTemporary();
 }
 
 /** A stream that reached its end position must have left at least that many bytes on disk;
@@ -152,7 +94,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
     if (options.wav)
     {
         auto stream = wavFile.createOutputStream (streamBufferSize);
-        const auto metadata = makeCueMetadata (markers, sampleRate);
+        const auto metadata = makeCuePointMetadata (markers, sampleRate);
 
         if (stream != nullptr)
         {
@@ -319,7 +261,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
         wavOk = wavOk && wavStream->getStatus().wasOk();
         wavWriter.reset();
 
-        if (! (wavOk && fileReaches (wavFile, wavEnd)))
+        if (! (wavOk && fileReaches (wavFile, wavEnd) && blankSamplerChunk (wavFile)))
             return abandonOutputs (true, "No se pudo escribir el WAV final");
 
         // Measured while the encoder is still busy with its last blocks.
@@ -353,7 +295,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
     // The markers file comes before the raw recording is touched, so that a failure here still
     // leaves the raw recording in place.
     if (! markers.empty()
-        && ! writeMarkersFile (folder.getChildFile (stem + "_marcas.txt"), makeMarkersText (markers)))
+        && ! MarkersFile::write (folder.getChildFile (stem + "_marcas.txt"), markers))
     {
         result.message = "No se pudo escribir el archivo de marcas";
         return result;

@@ -33,9 +33,10 @@ bool Recorder::start (const juce::File& folder, double rate, juce::String& error
     // Two starts within one second would otherwise share a name.
     file = folder.getChildFile (makeFileName (juce::Time::getCurrentTime())).getNonexistentSibling();
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, (size_t) streamBufferBytes);
+    diskWrites.reset();
+    auto stream = std::make_unique<RecordingStream> (file, diskWrites);
 
-    if (stream->failedToOpen())
+    if (! stream->openedOk())
     {
         error = "No se pudo escribir en " + folder.getFullPathName();
         return false;
@@ -51,10 +52,25 @@ bool Recorder::start (const juce::File& folder, double rate, juce::String& error
         return false;
     }
 
-    stream.release();   // the WAV writer owns it now
+    auto* wavStream = stream.release();   // the WAV writer owns it now
+
+    // A disk that takes not even the header would take no audio either: say so now rather than
+    // leave an empty file behind.
+    if (diskWrites.failed.load())
+    {
+        error = "No se pudo escribir la grabacion: " + diskWrites.failure;
+        wavWriter.reset();
+        file.deleteFile();
+        return false;
+    }
+
+    wavStream->markDataStart();
 
     {
         auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), thread, fifoFrames);
+
+        // The header follows the audio about once a second.
+        threaded->setFlushInterval (juce::jmax (1, (int) sampleRate));
         const juce::ScopedLock sl (writerLock);
         writer = std::move (threaded);
     }
@@ -67,8 +83,9 @@ bool Recorder::start (const juce::File& folder, double rate, juce::String& error
     losses = {};
     losses.sampleRate = sampleRate;
 
-    // A push that sees the flag finds a zeroed count and the new writer.
+    // A push that sees the flag finds zeroed counts and the new writer.
     samplesWritten.store (0);
+    droppedFrames.store (0);
     recording.store (true);
     return true;
 }
@@ -80,7 +97,17 @@ void Recorder::push (const float* left, const float* right, int numFrames) noexc
 
     const juce::ScopedTryLock sl (writerLock);
 
-    if (! sl.isLocked() || writer == nullptr)
+    if (! sl.isLocked())
+    {
+        // Only a second producer or a stop holds the lock; a stop has cleared the flag first.
+        if (recording.load())
+            droppedFrames.fetch_add (numFrames);
+
+        return;
+    }
+
+    // After a failed write the recording ends at what reached the disk.
+    if (writer == nullptr || diskWrites.failed.load())
         return;
 
     const float* channels[] = { left, right };
@@ -88,6 +115,14 @@ void Recorder::push (const float* left, const float* right, int numFrames) noexc
     // The threaded writer takes the whole block or nothing, so the count follows the file.
     if (writer->write (channels, numFrames))
         samplesWritten.fetch_add (numFrames);
+    else
+        droppedFrames.fetch_add (numFrames);
+}
+
+juce::int64 Recorder::getFramesOnDisk() const noexcept
+{
+    // Two channels of 32-bit float.
+    return diskWrites.dataBytes.load() / 8;
 }
 
 juce::File Recorder::stop()
@@ -100,6 +135,19 @@ juce::File Recorder::stop()
         // a push in flight either finished its block before this or finds the writer gone.
         const juce::ScopedLock sl (writerLock);
         writer.reset();
+    }
+
+    // With the writer gone every frame that could reach the file has; after a failed write the
+    // rest never will, and the time line shrinks to what is there.
+    const auto inFile = getFramesOnDisk();
+    samplesWritten.store (inFile);
+    losses.droppedFrames = droppedFrames.load();
+
+    {
+        const juce::ScopedLock sl (markersLock);
+
+        for (auto& marker : markerSeconds)
+            marker = juce::jmin (marker, (double) inFile / sampleRate);
     }
 
     return file;

@@ -27,8 +27,8 @@ Impl::FinishThread::~FinishThread()
 void Impl::FinishThread::run()
 {
     auto progress = onProgress;
-    auto result = finishRecording (rawFile, markers, options, std::move (progress));
-    onDone (std::move (result));
+    result = finishRecording (rawFile, markers, options, std::move (progress));
+    onDone (result);
 }
 
 } // namespace nuv

@@ -34,6 +34,11 @@ struct Impl::FinishThread final : public juce::Thread
     const std::function<void (float)> onProgress;
     const std::function<void (FinishResult)> onDone;
 
+    /** The job's result, complete once the thread has ended; for a quit that cannot wait for
+        the posted copy.
+    */
+    FinishResult result;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FinishThread)
 };
 

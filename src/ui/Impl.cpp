@@ -88,6 +88,7 @@ void Impl::tick (double seconds)
     followSource();
 
     analyser.update (seconds);
+    checkRecording();
 
     if (themeFade < 1.0f)
     {
@@ -134,9 +135,14 @@ void Impl::showStatus (const juce::String& text, bool isError, int milliseconds)
     toastExpiry = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 }
 
+bool Impl::isBeforeExpiry (juce::uint32 expiry, juce::uint32 now) noexcept
+{
+    return (juce::int32) (expiry - now) > 0;
+}
+
 bool Impl::isBeforeExpiry (juce::uint32 expiry) noexcept
 {
-    return juce::Time::getMillisecondCounter() < expiry;
+    return isBeforeExpiry (expiry, juce::Time::getMillisecondCounter());
 }
 
 bool Impl::isStatusShowing() const noexcept

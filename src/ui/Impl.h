@@ -6,6 +6,7 @@
 #include "recording/FinishOptions.h"
 #include "recording/FinishResult.h"
 #include "recording/Recorder.h"
+#include "ui/KeyRepeatFilter.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 #include "ui/View.h"
@@ -50,7 +51,7 @@ public:
     //==============================================================================
     void setWindowControl (WindowControl* control) override;
     bool isBusy() const override;
-    void finishBeforeQuit() override;
+    bool finishBeforeQuit() override;
     juce::Colour getBackgroundColour() const override;
     void pushAudioAtRate (const float* left, const float* right, int frames, double sampleRate) override;
     void tick (double seconds) override;
@@ -103,9 +104,11 @@ public:
     */
     void showStatus (const juce::String& text, bool isError, int milliseconds);
 
-    /** True while a millisecond-counter expiry lies ahead (unsigned comparison, as the counter
-        runs).
+    /** True while a millisecond-counter expiry lies ahead of now. The counter wraps every 49.7
+        days, so the two are compared by their signed difference: an expiry up to 24 days ahead
+        counts as ahead, across the wrap too.
     */
+    static bool isBeforeExpiry (juce::uint32 expiry, juce::uint32 now) noexcept;
     static bool isBeforeExpiry (juce::uint32 expiry) noexcept;
 
     bool isStatusShowing() const noexcept;
@@ -119,11 +122,35 @@ public:
     void toggleRecording();
 
     /** Ends a running recording before the user did, as the REC toggle would (its file
-        completed and finished), noting why in its losses and in a status message.
+        completed and finished), for the given reason: a sentence, shown as an error status
+        message at once and added to the result's text, which says the recording was cut.
+        Nothing when no recording runs.
     */
     void endRecording (const juce::String& reason);
 
-    /** Notes the current recording position as a marker; nothing when no recording runs. */
+    /** Ends the recording at a failed disk write, once the tick sees one. */
+    void checkRecording();
+
+    /** Stops the recorder and starts the finishing job; false when the recording cannot be
+        finished because nothing of it reached the disk (the user is told).
+    */
+    bool stopAndFinish();
+
+    /** Stops the recorder and returns the raw file with its markers, written beside it; an empty
+        file when a failed disk took nothing of the recording, whose file is then removed.
+    */
+    juce::File stopRecorder (std::vector<double>& markers);
+
+    juce::String describeEmptyRecording() const;
+
+    /** The message box's text when the finishing at a quit failed: the failure, then where the
+        raw recording is when it is still there.
+    */
+    static juce::String describeFailedQuit (const juce::String& failure, const juce::File& rawFile);
+
+    /** Notes the current recording position as a marker and writes the markers file beside the
+        raw recording; nothing when no recording runs.
+    */
     void addMarker();
 
     /** What the finishing job is told, from the settings as they are now: at least one format. */
@@ -179,6 +206,13 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    /** Acts on one of the command keys (R, M, T, F, upper-cased) for one physical press: the
+        repeats of a held key are used but do nothing. False for other keys, and for F without
+        a window control.
+    */
+    bool handleCommandKey (juce::juce_wchar key, juce::uint32 now);
 
     /** Shows the last saved file in the file manager while its success message lasts; false
         when there is none to show.
@@ -234,14 +268,17 @@ public:
     bool finishing = false;
     float finishProgress = 0.0f;
     FinishResult lastResult;
+    RecordingLosses finishingLosses;
     std::unique_ptr<FinishThread> finishThread;
     juce::String toastText;
     bool toastIsError = false;
     juce::uint32 toastExpiry = 0;
     juce::uint32 markerFlashExpiry = 0;
+    KeyRepeatFilter keyRepeats;
     juce::ComponentDragger dragger;
     bool dragging = false;
     std::unique_ptr<juce::FileChooser> folderChooser;
+    juce::ScopedMessageBox quitNotice;
 
     void timerCallback() override;
 

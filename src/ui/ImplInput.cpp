@@ -138,30 +138,57 @@ void Impl::mouseDrag (const juce::MouseEvent& e)
 
 bool Impl::keyPressed (const juce::KeyPress& key)
 {
-    switch (std::towupper ((std::wint_t) key.getTextCharacter()))
+    return handleCommandKey ((juce::juce_wchar) std::towupper ((std::wint_t) key.getTextCharacter()),
+                             juce::Time::getMillisecondCounter());
+}
+
+bool Impl::handleCommandKey (juce::juce_wchar key, juce::uint32 now)
+{
+    if (key != 'R' && key != 'M' && key != 'T' && key != 'F')
+        return false;
+
+    if (key == 'F' && windowControl == nullptr)
+        return false;
+
+    // Auto-repeat would start and stop recordings, pile up markers and flip the window back and
+    // forth for as long as the key is held.
+    if (! keyRepeats.press (key, now))
+        return true;
+
+    switch (key)
     {
         case 'R':
             toggleRecording();
-            return true;
+            break;
 
         case 'M':
             addMarker();
-            return true;
+            break;
 
         case 'T':
             switchTheme ((currentTheme + 1) % numThemes);
-            return true;
-
-        case 'F':
-            if (windowControl == nullptr)
-                return false;
-
-            windowControl->setBig (! Layout::isBigLook ((float) getHeight()));
-            return true;
+            break;
 
         default:
-            return false;
+            windowControl->setBig (! Layout::isBigLook ((float) getHeight()));
+            break;
     }
+
+    return true;
+}
+
+bool Impl::keyStateChanged (bool isKeyDown)
+{
+    if (! isKeyDown)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        for (const juce::juce_wchar key : { 'R', 'M', 'T', 'F' })
+            if (keyRepeats.isHeld (key) && ! juce::KeyPress::isKeyCurrentlyDown ((int) std::towlower ((std::wint_t) key)))
+                keyRepeats.release (key, now);
+    }
+
+    return false;
 }
 
 } // namespace nuv

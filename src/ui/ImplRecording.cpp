@@ -1,6 +1,7 @@
 #include "ui/FinishThread.h"
 
 #include "recording/FinishRecording.h"
+#include "recording/MarkersFile.h"
 
 namespace nuv
 {
@@ -48,22 +49,7 @@ void Impl::toggleRecording()
         return;
     }
 
-    const auto rawFile = recorder.stop();
-    auto markers = copyMarkers (recorder);
-
-    finishing = true;
-    finishProgress = 0.0f;
-
-    const juce::WeakReference<Impl> weak (this);
-
-    // The previous job has delivered its result (finishing was clear), so replacing its thread
-    // object waits for its last steps at most.
-    finishThread = std::make_unique<FinishThread> (rawFile,
-                                                   std::move (markers),
-                                                   makeFinishOptions(),
-                                                   [weak] (float progress) { onFinishProgress (weak, progress); },
-                                                   [weak] (FinishResult result) { onFinishDone (weak, std::move (result)); });
-    finishThread->startThread();
+    stopAndFinish();
 }
 
 void Impl::endRecording (const juce::String& reason)
@@ -77,8 +63,68 @@ void Impl::endRecording (const juce::String& reason)
     recorder.losses.cutReason = reason;
 
     // The same road as REC: the raw file is completed and its finishing job starts.
-    toggleRecording();
-    showStatus (reason, true, 8000);
+    if (stopAndFinish())
+        showStatus (reason, true, 8000);
+}
+
+void Impl::checkRecording()
+{
+    if (recorder.recording.load() && recorder.hasWriteFailed())
+        endRecording ("No se pudo escribir en el disco (" + recorder.getWriteFailure() + ")");
+}
+
+juce::File Impl::stopRecorder (std::vector<double>& markers)
+{
+    const auto rawFile = recorder.stop();
+    markers = copyMarkers (recorder);
+
+    // A disk that failed before the first frame leaves nothing to finish: no file either, so
+    // that nothing later complains that it cannot be read.
+    if (recorder.hasWriteFailed() && recorder.getFramesOnDisk() == 0)
+    {
+        rawFile.deleteFile();
+        MarkersFile::forRawRecording (rawFile).deleteFile();
+        return {};
+    }
+
+    // Markers clipped to the end of a cut file are written again as they now stand.
+    if (! markers.empty())
+        MarkersFile::write (MarkersFile::forRawRecording (rawFile), markers);
+
+    return rawFile;
+}
+
+juce::String Impl::describeEmptyRecording() const
+{
+    return "No se pudo escribir la grabacion: " + recorder.getWriteFailure();
+}
+
+bool Impl::stopAndFinish()
+{
+    std::vector<double> markers;
+    const auto rawFile = stopRecorder (markers);
+
+    if (rawFile == juce::File())
+    {
+        showStatus (describeEmptyRecording(), true, 8000);
+        return false;
+    }
+
+    finishingLosses = recorder.losses;
+    finishing = true;
+    finishProgress = 0.0f;
+
+    const juce::WeakReference<Impl> weak (this);
+
+    // The previous job has delivered its result (finishing was clear), so replacing its thread
+    // object waits for its last steps at most.
+    finishThread = std::make_unique<FinishThread> (rawFile,
+                                                   std::move (markers),
+                                                   makeFinishOptions(),
+                                                   [weak] (float progress) { onFinishProgress (weak, progress); },
+                                                   [weak] (FinishResult result) { onFinishDone (weak, std::move (result)); });
+    finishThread->startThread();
+    return true;
 }
 
 void Impl::addMarker()
@@ -88,13 +134,18 @@ void Impl::addMarker()
     if (! recorder.recording.load())
         return;
 
-    size_t number = 0;
-
+    const auto markers = [this]
     {
         const juce::ScopedLock sl (recorder.markersLock);
         recorder.markerSeconds.push_back (positionSeconds (recorder));
-        number = recorder.markerSeconds.size();
-    }
+        return recorder.markerSeconds;
+    }();
+
+    const auto number = markers.size();
+
+    // On disk at once, so that the markers outlive a failed job or a killed program; the
+    // finishing job writes the file again as the last of its outputs.
+    MarkersFile::write (MarkersFile::forRawRecording (recorder.file), markers);
 
     markerFlashExpiry = juce::Time::getMillisecondCounter() + 900;
 
@@ -144,9 +195,12 @@ void Impl::applyFinishResult (const FinishResult& result)
     finishing = false;
     lastResult = result;
 
+    const auto losses = describeLosses (finishingLosses);
+    const auto separator = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+
     if (! result.ok)
     {
-        showStatus (result.message, true, 8000);
+        showStatus (result.message + (losses.isNotEmpty() ? separator + losses : juce::String()), true, 8000);
         return;
     }
 
@@ -157,10 +211,14 @@ void Impl::applyFinishResult (const FinishResult& result)
 
     // Automatic volume as it is set now, not as the job ran.
     if (settings.normalize && result.loudnessIn > -70.0)
-        text << juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  volumen "))
+        text << separator << "volumen "
              << (result.gainDb >= 0.0 ? "+" : "") << juce::String (result.gainDb, 1) << " dB";
 
-    showStatus (text, false, 8000);
+    // A recording that lost something is saved, but the user must not take it for whole.
+    if (losses.isNotEmpty())
+        text << separator << losses;
+
+    showStatus (text, losses.isNotEmpty(), 8000);
 }
 
 //==============================================================================
@@ -170,25 +228,70 @@ void Impl::setRecording (bool on)
         toggleRecording();
 }
 
-void Impl::finishBeforeQuit()
+juce::String Impl::describeFailedQuit (const juce::String& failure, const juce::File& rawFile)
+{
+    auto text = failure;
+
+    if (rawFile.existsAsFile())
+        text << "\n\nLa grabacion original sigue en:\n" << rawFile.getFullPathName();
+
+    return text;
+}
+
+bool Impl::finishBeforeQuit()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    FinishResult result;
+    juce::File rawFile;
+
     if (finishing && finishThread != nullptr)
     {
-        // Its result still reaches the view through the message loop.
+        // Its result still reaches the view through the message loop, but the loop may end
+        // before it gets there.
         finishThread->waitForThreadToExit (-1);
-        return;
+        result = finishThread->result;
+        rawFile = finishThread->rawFile;
     }
-
-    if (recorder.recording.load())
+    else if (recorder.recording.load())
     {
-        const auto rawFile = recorder.stop();
-        const auto markers = copyMarkers (recorder);
+        std::vector<double> markers;
+        rawFile = stopRecorder (markers);
 
-        // Quitting: nobody is left to read a status message.
-        finishRecording (rawFile, markers, makeFinishOptions(), nullptr);
+        // Quitting: nobody is left to read a status message, so only a failure is told.
+        if (rawFile == juce::File())
+            result.message = describeEmptyRecording();
+        else
+            result = finishRecording (rawFile, markers, makeFinishOptions(), nullptr);
     }
+    else
+    {
+        return true;
+    }
+
+    if (result.ok)
+        return true;
+
+    // The user was promised a saved recording: before the program ends they learn that it was
+    // not, and where the raw recording waits.
+    finishing = false;
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("No se pudo guardar la grabacion")
+                             .withMessage (describeFailedQuit (result.message, rawFile))
+                             .withButton ("Salir")
+                             .withAssociatedComponent (this);
+
+    quitNotice = juce::AlertWindow::showScopedAsync (options, [weak = juce::WeakReference<Impl> (this)] (int)
+    {
+        if (auto* v = weak.get(); v != nullptr && v->windowControl != nullptr)
+            v->windowControl->requestClose();
+        else if (juce::JUCEApplicationBase::getInstance() != nullptr)
+            juce::JUCEApplicationBase::quit();
+    });
+
+    return false;
 }
 
 } // namespace nuv

@@ -18,9 +18,11 @@ public:
     virtual bool isBusy() const = 0;
 
     /** Returns once the recording is finished: a running finishing job has ended, or a running
-        recording has been stopped and finished on this thread.
+        recording has been stopped and finished on this thread. True when the program may end
+        now; false when the finishing failed and the user is being told so: the view asks the
+        window to close again once they have read it.
     */
-    virtual void finishBeforeQuit() = 0;
+    virtual bool finishBeforeQuit() = 0;
 
     /** The background colour of the current theme, cross-faded while a theme change runs. */
     virtual juce::Colour getBackgroundColour() const = 0;

@@ -1,9 +1,12 @@
 #include "app/Settings.h"
 #include "app/WindowState.h"
 #include "app/XvfbServer.h"
+#include "support/PulseServer.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -276,6 +279,83 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
     EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 2; }, 10000)) << "T after the change to the big look";
 
     ASSERT_TRUE (closeAndWait (app, bigWindow));
+}
+
+TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
+{
+    PulseServer pulse;
+    ASSERT_TRUE (pulse.isRunning());
+
+    const auto rate = pulse.getDefaultSinkRate();
+    const auto tone = scratch().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.25, 120.0));
+    const auto player = pulse.play (tone);
+    ASSERT_NE (player, nullptr);
+
+    // A logout sends SIGTERM, a closed terminal SIGHUP: the recording is completed. SIGKILL
+    // cannot be caught: the file still reads as all but its last moment.
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool completed;
+    } cases[] = {
+        { "SIGTERM", SIGTERM, true },
+        { "SIGHUP", SIGHUP, true },
+        { "SIGKILL", SIGKILL, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = scratch().getChildFile (c.name);
+        Settings settings;
+        settings.folder = folder.getFullPathName();
+        ASSERT_TRUE (settings.save());
+
+        // Through a shell that tells the program's process id before it becomes the program.
+        const auto pidFile = scratch().getChildFile (juce::String (c.name) + ".pid");
+        processes.push_back (std::make_unique<juce::ChildProcess>());
+        auto& process = *processes.back();
+        ASSERT_TRUE (process.start (juce::StringArray { "sh", "-c", "echo $$ > '" + pidFile.getFullPathName() + "'; exec '"
+                                                                        + applicationFile().getFullPathName() + "'" },
+                                    0));
+
+        const auto window = waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty());
+        runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
+        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, 5000));
+
+        // Two seconds of audio on disk, however long a loaded machine takes to get there.
+        const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
+        ASSERT_TRUE (waitFor ([&] { return raw.getSize() > (juce::int64) (2.0 * rate * 8.0) + 200; }, 20000));
+
+        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+        ASSERT_GT (pid, 0);
+        ASSERT_EQ (::kill (pid, c.signal), 0);
+        ASSERT_TRUE (process.waitForProcessToFinish (20000));
+
+        const auto seconds = runCommand ({ "soxi", "-D", raw.getFullPathName() }).trim().getDoubleValue();
+        const auto frames = runCommand ({ "soxi", "-s", raw.getFullPathName() }).trim().getLargeIntValue();
+
+        // Killed, the header may lag the audio by about a second.
+        EXPECT_GE (seconds, c.completed ? 2.0 : 0.9);
+        EXPECT_LT (seconds, 30.0);
+
+        if (c.completed)
+        {
+            EXPECT_EQ (process.getExitCode(), 0u);
+
+            // Complete: the header speaks for every byte of audio in the file.
+            juce::MemoryBlock bytes;
+            raw.loadFileAsData (bytes);
+            const auto* begin = static_cast<const char*> (bytes.getData());
+            const auto* end = begin + std::min ((size_t) 256, bytes.getSize());
+            const char tag[] = "data";
+            const auto dataAt = std::search (begin, end, tag, tag + 4) - begin;
+            EXPECT_EQ ((juce::int64) bytes.getSize(), dataAt + 8 + frames * 8);
+        }
+    }
 }
 
 TEST_F (AppDisplayTest, ANormalStartKeepsTheTerminalQuiet)

@@ -1,7 +1,9 @@
 #include "app/NuvaroApp.h"
 #include "app/NuvaroAppWindow.h"
+#include "app/XvfbServer.h"
 #include "support/MessagePump.h"
 #include "support/PulseServer.h"
+#include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 #include "ui/Impl.h"
 
@@ -11,48 +13,6 @@
 
 namespace
 {
-
-/** A private X display (scripts/xvfb.sh) that DISPLAY points at, for the rest of the process.
-
-    The framework keeps its connection to the X server until it shuts down after the tests, so
-    the server has to outlive that: it is stopped when the process's statics go, after main.
-*/
-class XvfbDisplay
-{
-public:
-    static bool start()
-    {
-        static XvfbDisplay display;
-        return display.name.isNotEmpty();
-    }
-
-    ~XvfbDisplay()
-    {
-        PulseServer::run ({ script(), "stop", folder.getFullPathName() });
-        folder.deleteRecursively();
-    }
-
-private:
-    XvfbDisplay()
-    {
-        folder = juce::File ("/tmp").getNonexistentChildFile ("nuvaro-xvfb", "", false);
-        folder.createDirectory();
-        name = PulseServer::run ({ script(), "start", folder.getFullPathName() }, 20000).trim();
-
-        if (name.startsWith (":"))
-            setenv ("DISPLAY", name.toRawUTF8(), 1);
-        else
-            name = {};
-    }
-
-    static juce::String script()
-    {
-        return juce::File (NUVARO_SOURCE_DIR).getChildFile ("scripts/xvfb.sh").getFullPathName();
-    }
-
-    juce::File folder;
-    juce::String name;
-};
 
 nuv::Impl* findView()
 {
@@ -71,7 +31,7 @@ using NuvaroAppPulseDisplay = TempHomeTest;
 
 TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
 {
-    ASSERT_TRUE (XvfbDisplay::start());
+    ASSERT_TRUE (XvfbServer::getSharedDisplay().isRunning());
     PulseServer server;
     ASSERT_TRUE (server.isRunning());
 
@@ -81,7 +41,7 @@ TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
     const auto runtime = tempHome.getHome().getChildFile ("runtime");
     runtime.createDirectory();
     ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
-    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    const ScopedVariable runtimeVariable ("XDG_RUNTIME_DIR", runtime.getFullPathName());
 
     // Run as the program itself does: among other things the framework then keeps the X
     // server's complaints (about a missing window manager, say) from ending the process.

@@ -13,7 +13,7 @@ namespace
     public:
         void setWindowControl (nuv::WindowControl* c) override                  { control = c; }
         bool isBusy() const override                                            { return busy; }
-        void finishBeforeQuit() override                                        { ++finished; }
+        bool finishBeforeQuit() override                                        { ++finished; return true; }
         juce::Colour getBackgroundColour() const override                       { return juce::Colours::red; }
         void pushAudioAtRate (const float*, const float*, int, double) override {}
         void tick (double) override                                             {}

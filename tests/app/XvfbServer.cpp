@@ -1,6 +1,6 @@
 #include "app/XvfbServer.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +99,18 @@ XvfbServer& XvfbServer::getSharedDisplay()
     static XvfbServer shared (false);
 
     if (shared.isRunning())
+    {
         ::setenv ("DISPLAY", shared.getDisplay().toRawUTF8(), 1);
+
+        // The framework connects once per process; when something asked for the desktop before
+        // this display existed, it has no screen for good, and a test would crash placing a menu.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::fprintf (stderr, "XvfbServer: the framework talked to X before the shared display started; "
+                                  "name the test suite ...Display... so that it starts first\n");
+            shared.display.clear();
+        }
+    }
 
     return shared;
 }

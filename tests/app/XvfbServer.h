@@ -16,9 +16,11 @@ public:
     bool isRunning() const noexcept                 { return display.isNotEmpty(); }
     const juce::String& getDisplay() const noexcept { return display; }
 
-    /** The one display of this test process, without a window manager, started on first use and
-        set as DISPLAY before the framework first talks to the window system. It stays until the
-        process ends (the framework keeps its connection to the end).
+    /** The one display of this test process, without a window manager, set as DISPLAY. The test
+        main starts it before the first test of a process that runs a "...Display..." suite, so
+        that the framework's first (and only) connection goes to it. It stays until the process
+        ends (the framework keeps its connection to the end). Not running when it could not start
+        or the framework had connected elsewhere before.
     */
     static XvfbServer& getSharedDisplay();
 

@@ -1,5 +1,6 @@
 #include "recording/AudioFiles.h"
 #include "recording/FinishRecording.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -12,32 +13,6 @@ using namespace testaudio;
 
 namespace
 {
-/** Limits the size of every file this process writes, as a full disk would, for as long as it
-    lives; writes beyond the limit fail with EFBIG instead of raising SIGXFSZ.
-*/
-class FileSizeLimit final
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit saved {};
-    void (*oldHandler) (int) = nullptr;
-};
-
 const char* rawName = "NUVARO_2025-03-01_14-05-09_original.wav";
 } // namespace
 

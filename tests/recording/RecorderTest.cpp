@@ -1,9 +1,12 @@
 #include "recording/AudioFiles.h"
 #include "recording/Recorder.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace testaudio;
@@ -39,6 +42,38 @@ void expectBlockAt (const Audio& audio, int from, const Block& block)
         ASSERT_EQ (audio.samples.getSample (0, from + i), block.left[(size_t) i]) << "frame " << from + i;
         ASSERT_EQ (audio.samples.getSample (1, from + i), block.right[(size_t) i]) << "frame " << from + i;
     }
+}
+
+/** The size that a WAV file's data chunk declares, read straight from the bytes, and where its
+    data begins; -1 when there is no data chunk.
+*/
+std::pair<juce::int64, juce::int64> dataChunk (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto* p = static_cast<const uint8_t*> (bytes.getData());
+    const auto size = (juce::int64) bytes.getSize();
+
+    for (juce::int64 at = 12; at + 8 <= size;)
+    {
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (p + at + 4);
+
+        if (std::memcmp (p + at, "data", 4) == 0)
+            return { length, at + 8 };
+
+        at += 8 + length + (length & 1);
+    }
+
+    return { -1, -1 };
+}
+
+/** Waits until the condition holds, for up to five seconds. */
+bool waitFor (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500 && ! condition(); ++i)
+        juce::Thread::sleep (10);
+
+    return condition();
 }
 
 /** Keeps the writer thread from draining the FIFO until released, as a stalled disk would. */
@@ -250,7 +285,7 @@ TEST_F (RecorderTest, PushDropsWholeBlocksAndCountsOnlyWhatIsWritten)
             { oneMore, false, false },   // the FIFO is full
         };
 
-        juce::int64 expected = 0;
+        juce::int64 expected = 0, dropped = 0;
 
         for (const auto& s : steps)
         {
@@ -273,12 +308,18 @@ TEST_F (RecorderTest, PushDropsWholeBlocksAndCountsOnlyWhatIsWritten)
                 expected += s.block.size();
                 written.push_back (&s.block);
             }
+            else
+            {
+                dropped += s.block.size();
+            }
 
             EXPECT_EQ (recorder.samplesWritten.load(), expected);
+            EXPECT_EQ (recorder.droppedFrames.load(), dropped);
         }
     }
 
     const auto file = recorder.stop();
+    EXPECT_EQ (recorder.losses.droppedFrames, 2000 + (room - 101000 + 1) + 1);
     const auto audio = readWav (file);
     ASSERT_EQ (audio.samples.getNumSamples(), recorder.samplesWritten.load());
 
@@ -311,4 +352,102 @@ TEST_F (RecorderTest, DestroyedWhileRecordingLeavesACompleteRawFile)
     ASSERT_EQ (audio.samples.getNumSamples(), block.size());
     expectBlockAt (audio, 0, block);
     EXPECT_EQ (scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (RecorderTest, AFailedDiskWriteEndsTheRecordingWithAValidFileOfWhatReachedTheDisk)
+{
+    struct Case
+    {
+        const char* name;
+        rlim_t limit;
+        bool starts;
+    };
+
+    // 48000 frames of 8 bytes each: a limit of 100000 bytes cuts the first second short; a limit
+    // of 40 bytes does not even take the header.
+    const Case cases[] = {
+        { "full after a while", 100000, true },
+        { "full from the start", 40, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = scratch().getChildFile (c.name);
+        Recorder recorder;
+        juce::String error;
+        juce::File file;
+        std::vector<Block> blocks;
+
+        {
+            const FileSizeLimit limit (c.limit);
+
+            ASSERT_EQ (recorder.start (folder, 48000.0, error), c.starts) << error;
+
+            if (! c.starts)
+            {
+                // A start that could not write is a failed start, and leaves nothing behind.
+                EXPECT_TRUE (error.startsWith ("No se pudo escribir la grabacion: ")) << error;
+                EXPECT_FALSE (recorder.recording.load());
+                EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+                continue;
+            }
+
+            for (int i = 0; i < 100 && ! recorder.hasWriteFailed(); ++i)
+            {
+                blocks.emplace_back (i + 1, 480);
+                blocks.back().pushInto (recorder);
+                juce::Thread::sleep (2);
+            }
+
+            ASSERT_TRUE (waitFor ([&] { return recorder.hasWriteFailed(); }));
+            EXPECT_TRUE (recorder.getWriteFailure().isNotEmpty());
+
+            // Nothing more is taken once the disk has failed.
+            const auto queued = recorder.samplesWritten.load();
+            Block (999, 480).pushInto (recorder);
+            EXPECT_EQ (recorder.samplesWritten.load(), queued);
+
+            recorder.markerSeconds.push_back (5.0);
+            file = recorder.stop();
+        }
+
+        // The header speaks for exactly the audio in the file, and the time line for both.
+        const auto [declared, dataStart] = dataChunk (file);
+        EXPECT_EQ (dataStart + declared, file.getSize());
+        EXPECT_GT (declared, 0);
+        EXPECT_LT (declared, 100000);
+        EXPECT_EQ (declared / 8, recorder.samplesWritten.load());
+        EXPECT_EQ (recorder.markerSeconds, std::vector<double> { (double) (declared / 8) / 48000.0 });
+
+        const auto audio = readWav (file);
+        ASSERT_EQ (audio.samples.getNumSamples(), declared / 8);
+
+        for (int b = 0; (b + 1) * 480 <= audio.samples.getNumSamples(); ++b)
+            expectBlockAt (audio, b * 480, blocks[(size_t) b]);
+    }
+}
+
+TEST_F (RecorderTest, TheHeaderFollowsTheAudioWhileRecording)
+{
+    Recorder recorder;
+    juce::String error;
+    ASSERT_TRUE (recorder.start (scratch(), 48000.0, error)) << error;
+
+    // Three seconds at about real pace; a program killed now leaves what its header says.
+    for (int i = 0; i < 300; ++i)
+    {
+        Block (i, 480).pushInto (recorder);
+
+        if (i % 10 == 9)
+            juce::Thread::sleep (5);
+    }
+
+    ASSERT_TRUE (waitFor ([&] { return dataChunk (recorder.file).first >= 2 * 48000 * 8; }))
+        << dataChunk (recorder.file).first;
+
+    auto reader = openReader (recorder.file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, 2 * 48000);
+    EXPECT_LE (reader->lengthInSamples * 8 + dataChunk (recorder.file).second, recorder.file.getSize());
 }

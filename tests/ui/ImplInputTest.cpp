@@ -2,6 +2,8 @@
 #include "ui/FinishThread.h"
 #include "support/TempHome.h"
 
+#include <cwctype>
+
 namespace
 {
     class FakeWindowControl final : public nuv::WindowControl
@@ -38,9 +40,12 @@ namespace
         return json.getProperty ("theme", -1);
     }
 
+    /** One tap of the key: its press, then its release. */
     bool keyUsed (nuv::Impl& view, juce::juce_wchar c)
     {
-        return view.keyPressed (juce::KeyPress (c, juce::ModifierKeys(), c));
+        const auto used = view.keyPressed (juce::KeyPress (c, juce::ModifierKeys(), c));
+        view.keyRepeats.release ((juce::juce_wchar) std::towupper ((std::wint_t) c), juce::Time::getMillisecondCounter());
+        return used;
     }
 }
 
@@ -263,4 +268,78 @@ TEST_F (ImplInputTest, SavedFileClickOnlyWhileTheSuccessLasts)
     view.showStatus ("Error", true, 8000);
     view.mouseDown (mouseAt (view, { 80.0f, 5.0f }));
     EXPECT_TRUE (view.dragging);
+}
+
+TEST_F (ImplInputTest, AHeldKeyActsOncePerPhysicalPress)
+{
+    struct Event
+    {
+        bool press;
+        juce::uint32 at;
+    };
+
+    /** A key held from 0 for the given time, repeating every 40 ms after 660 ms, as X11 does,
+        either as presses alone or as release and press pairs; released at the end unless lost.
+    */
+    const auto held = [] (juce::uint32 until, bool pairs, bool released)
+    {
+        std::vector<Event> events { { true, 0 } };
+
+        for (juce::uint32 t = 660; t < until; t += 40)
+        {
+            if (pairs)
+                events.push_back ({ false, t });
+
+            events.push_back ({ true, t + 1 });
+        }
+
+        if (released)
+            events.push_back ({ false, until });
+
+        return events;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::vector<Event> events;
+        size_t actions;
+    } cases[] = {
+        { "held 3 s, repeats as presses", held (3000, false, true), 1 },
+        { "held 3 s, repeats as release and press pairs", held (3000, true, true), 1 },
+        { "release lost, the server repeating on", held (20000, false, false), 1 },
+        { "two taps", { { true, 0 }, { false, 100 }, { true, 300 }, { false, 400 } }, 2 },
+        { "a quick double tap", { { true, 0 }, { false, 60 }, { true, 75 }, { false, 130 } }, 2 },
+        { "release lost, then a new press", { { true, 0 }, { true, 3000 } }, 2 },
+        { "held across the counter's wrap", { { true, 0xfffffe00u }, { true, 0xfffffe00u + 660 }, { true, 0xfffffe00u + 700 } }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FakeWindowControl window;
+        view.setWindowControl (&window);
+        view.keyRepeats = {};
+
+        for (const auto& e : c.events)
+        {
+            if (e.press)
+                EXPECT_TRUE (view.handleCommandKey ('F', e.at));
+            else
+                view.keyRepeats.release ('F', e.at);
+        }
+
+        EXPECT_EQ (window.bigRequests.size(), c.actions);
+    }
+
+    view.setWindowControl (nullptr);
+
+    // R and M held for seconds: one recording, one marker.
+    for (const auto key : { 'R', 'M' })
+        for (juce::uint32 t = 0; t < 3000; t += (t == 0 ? 660 : 40))
+            view.handleCommandKey (key, 100000 + t);
+
+    EXPECT_TRUE (view.recorder.recording.load());
+    EXPECT_EQ (view.recorder.markerSeconds.size(), 1u);
+    view.recorder.stop();
 }

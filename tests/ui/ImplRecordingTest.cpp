@@ -1,4 +1,6 @@
 #include "recording/AudioFiles.h"
+#include "recording/MarkersFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessagePump.h"
 #include "support/NoSoundServer.h"
 #include "support/QuietView.h"
@@ -237,14 +239,16 @@ TEST_F (ImplRecording, MarkersFollowTheFramesWritten)
     {
         double pushBefore;
         const char* text;
+        const char* line;
     } steps[] = {
-        { 0.0, "Marca 1 en 00:00" },
-        { 0.25, "Marca 2 en 00:00" },
-        { 1.5, "Marca 3 en 00:01" },
+        { 0.0, "Marca 1 en 00:00", "Marca 1  00:00\r\n" },
+        { 0.25, "Marca 2 en 00:00", "Marca 2  00:00\r\n" },
+        { 1.5, "Marca 3 en 00:01", "Marca 3  00:01\r\n" },
     };
 
     double at = 0.0;
     std::vector<double> expected;
+    juce::String lines;
 
     for (const auto& s : steps)
     {
@@ -259,6 +263,10 @@ TEST_F (ImplRecording, MarkersFollowTheFramesWritten)
         EXPECT_FALSE (view->toastIsError);
         EXPECT_NEAR ((double) (view->toastExpiry - now), 2000.0, 100.0);
         EXPECT_NEAR ((double) (view->markerFlashExpiry - now), 900.0, 100.0);
+
+        // On disk beside the raw recording as soon as it is set, to outlive whatever comes next.
+        lines << s.line;
+        EXPECT_EQ (finalFile (view->recorder.file, "_marcas.txt").loadFileAsString(), lines);
     }
 
     EXPECT_EQ (view->recorder.markerSeconds, expected);
@@ -427,4 +435,106 @@ TEST_F (ImplRecording, ReportsReachTheViewOnlyWhileItExists)
     view.reset();
     pumpMessagesFor (100);
     EXPECT_EQ (weak.get(), nullptr);
+}
+
+TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
+{
+    // 300000 bytes hold about 0.78 s of the raw recording and all of its final WAV; 200 bytes
+    // hold the header and no audio.
+    const struct
+    {
+        const char* name;
+        rlim_t limit;
+        bool somethingSaved;
+    } cases[] = {
+        { "full after a while", 300000, true },
+        { "full before the first frames", 200, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto view = makeView();
+        view->settings.folder = scratch().getChildFile (c.name).getFullPathName();
+        view->settings.mp3 = false;
+        view->settings.normalize = false;
+        std::vector<float> block (480);
+
+        {
+            const FileSizeLimit limit (c.limit);
+            view->toggleRecording();
+            ASSERT_TRUE (view->recorder.recording.load()) << view->toastText;
+
+            for (int i = 0; i < 300 && view->recorder.recording.load(); ++i)
+            {
+                for (int f = 0; f < 480; ++f)
+                    block[(size_t) f] = testaudio::sine (pushed++, 1000.0, 48000.0, 0.1);
+
+                view->pushAudio (block.data(), block.data(), 480);
+
+                if (i == 40)
+                    view->addMarker();
+
+                juce::Thread::sleep (2);
+                view->tick (nuv::Impl::tickSeconds);
+            }
+
+            // Ended by the failure, at once and as an error that names it.
+            EXPECT_FALSE (view->recorder.recording.load());
+            EXPECT_TRUE (view->toastIsError);
+            EXPECT_TRUE (view->toastText == "No se pudo escribir en el disco (File too large)"
+                         || view->toastText == "No se pudo escribir la grabacion: File too large")
+                << view->toastText;
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 20000));
+        }
+
+        const juce::File folder (view->settings.folder);
+
+        if (! c.somethingSaved)
+        {
+            // Nothing left behind that would later fail to read.
+            EXPECT_EQ (view->toastText, "No se pudo escribir la grabacion: File too large");
+            EXPECT_EQ (view->finishThread, nullptr);
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+            continue;
+        }
+
+        // Saved, but not taken for whole; the marker within the file went through.
+        ASSERT_TRUE (view->lastResult.ok) << view->lastResult.message;
+        EXPECT_TRUE (view->toastIsError);
+        EXPECT_TRUE (view->toastText.startsWith (saved)) << view->toastText;
+        EXPECT_TRUE (view->toastText.endsWith ("grabacion cortada: no se pudo escribir en el disco (File too large)"))
+            << view->toastText;
+
+        const auto audio = testaudio::readWav (view->lastResult.wavFile);
+        EXPECT_GT (audio.samples.getNumSamples(), 24000);
+        EXPECT_LT (audio.samples.getNumSamples(), 300000 / 8);
+        EXPECT_EQ (view->recorder.samplesWritten.load(), audio.samples.getNumSamples());
+        ASSERT_EQ (view->finishThread->markers.size(), 1u);
+        EXPECT_LE (view->finishThread->markers[0] * 48000.0, (double) audio.samples.getNumSamples());
+    }
+}
+
+TEST_F (ImplRecording, TheResultTellsWhatTheRecordingLost)
+{
+    auto view = makeView();
+    view->settings.normalize = false;
+
+    nuv::FinishResult result;
+    result.ok = true;
+    result.wavFile = "/x/NUVARO_2025-03-01_14-05-09.wav";
+
+    view->finishingLosses.droppedFrames = 96000;
+    view->finishingLosses.sampleRate = 48000.0;
+    view->applyFinishResult (result);
+    EXPECT_EQ (view->toastText, saved + "NUVARO_2025-03-01_14-05-09.wav" + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "))
+                                    + "se perdieron 2.0 s de audio");
+    EXPECT_TRUE (view->toastIsError);
+
+    // A failed job says so first, then what was lost.
+    result.ok = false;
+    result.message = "No se pudo escribir el WAV final";
+    view->applyFinishResult (result);
+    EXPECT_TRUE (view->toastText.startsWith ("No se pudo escribir el WAV final")) << view->toastText;
+    EXPECT_TRUE (view->toastText.endsWith ("se perdieron 2.0 s de audio")) << view->toastText;
 }

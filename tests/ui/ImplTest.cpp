@@ -207,3 +207,25 @@ TEST_F (ImplTest, CallbacksThatOutliveTheViewFindItGone)
     EXPECT_EQ (reached, 1);
     EXPECT_EQ (weak.get(), nullptr);
 }
+
+TEST (ImplStatus, ExpiriesHoldAcrossTheCountersWrap)
+{
+    // The millisecond counter wraps every 49.7 days of uptime.
+    const struct
+    {
+        const char* name;
+        juce::uint32 expiry, now;
+        bool ahead;
+    } cases[] = {
+        { "ahead", 10000, 2000, true },
+        { "passed", 2000, 10000, false },
+        { "reached", 5000, 5000, false },
+        { "set just before the wrap, now still before it", 0xffffff00u + 8000, 0xffffff00u, true },
+        { "set just before the wrap, now after it", 0xffffff00u + 8000, 100, true },
+        { "set just before the wrap, passed after it", 0xffffff00u + 8000, 9000, false },
+        { "set weeks before the wrap, long passed", 0xf0000000u, 100, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (nuv::Impl::isBeforeExpiry (c.expiry, c.now), c.ahead) << c.name;
+}

@@ -1,0 +1,99 @@
+#include "recording/RecordingStream.h"
+
+void DiskWrites::reset() noexcept
+{
+    dataBytes.store (0);
+    failed.store (false);
+    failure.clear();
+}
+
+//==============================================================================
+RecordingStream::RecordingStream (const juce::File& fileToWrite, DiskWrites& diskReport)
+    : file (fileToWrite),
+      out (std::make_unique<juce::FileOutputStream> (fileToWrite, 0)),   // no buffer: each write reaches the system at once
+      report (diskReport)
+{
+    end = out->getPosition();
+}
+
+void RecordingStream::markDataStart()
+{
+    dataStart = out->getPosition();
+}
+
+void RecordingStream::flush()
+{
+    // Nothing is buffered here, and a sync to the platter on every header update would stall the
+    // writer for nothing: a killed program loses no byte that write() already handed over.
+}
+
+bool RecordingStream::setPosition (juce::int64 newPosition)
+{
+    return out->setPosition (newPosition);
+}
+
+juce::int64 RecordingStream::getPosition()
+{
+    return out->getPosition();
+}
+
+bool RecordingStream::write (const void* data, size_t numBytes)
+{
+    const auto from = out->getPosition();
+    const auto to = from + (juce::int64) numBytes;
+
+    // After a failure nothing may grow the file past what is known to be good.
+    if (failed && to > end)
+        return false;
+
+    if (! out->write (data, numBytes))
+    {
+        // A short write says nothing of its cause; writing the rest once more does.
+        if (out->getStatus().wasOk())
+        {
+            const auto done = out->getPosition() - from;
+
+            if (done > 0 && done < (juce::int64) numBytes)
+                out->write (static_cast<const char*> (data) + done, numBytes - (size_t) done);
+        }
+
+        fail();
+        return false;
+    }
+
+    end = juce::jmax (end, to);
+
+    if (dataStart >= 0 && to > dataStart)
+        report.dataBytes.store (juce::jmax (report.dataBytes.load(), to - dataStart));
+
+    return true;
+}
+
+void RecordingStream::fail()
+{
+    if (failed)
+        return;
+
+    failed = true;
+
+    // Writes only ever append or rewrite the header, so whatever part of the failed write landed
+    // lies past the end of the last complete one and is cut away.
+    const auto status = out->getStatus();
+    out->setPosition (end);
+    out->truncate();
+
+    // The framework's stream refuses every write after its first failure; the header still has
+    // to be completed, so the file is opened afresh.
+    out = std::make_unique<juce::FileOutputStream> (file, 0);
+
+    // The volume tells a full disk from other failures better than the error code, which a size
+    // limit shares with it on some systems.
+    if (file.getBytesFreeOnVolume() < 1024 * 1024)
+        report.failure = "disco lleno";
+    else if (status.failed())
+        report.failure = status.getErrorMessage();
+    else
+        report.failure = "error de escritura";
+
+    report.failed.store (true);
+}
