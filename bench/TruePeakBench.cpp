@@ -1,5 +1,6 @@
 #include "audio/KWeighting.h"
 #include "audio/TruePeakDetector.h"
+#include "recording/LimiterPeakDetector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +20,11 @@ static std::vector<float> makeNoise (size_t n)
     return v;
 }
 
-static void TruePeakDetector_process (benchmark::State& state)
+template <typename Detector>
+static void detectorProcess (benchmark::State& state)
 {
     const auto input = makeNoise (48000);
-    TruePeakDetector detector;
+    Detector detector;
 
     for (auto _ : state)
     {
@@ -34,7 +36,10 @@ static void TruePeakDetector_process (benchmark::State& state)
 
     state.SetItemsProcessed ((int64_t) state.iterations() * (int64_t) input.size());
 }
+static void TruePeakDetector_process (benchmark::State& state)      { detectorProcess<TruePeakDetector> (state); }
+static void LimiterPeakDetector_process (benchmark::State& state)   { detectorProcess<LimiterPeakDetector> (state); }
 BENCHMARK (TruePeakDetector_process);
+BENCHMARK (LimiterPeakDetector_process);
 
 static void KWeighting_process (benchmark::State& state)
 {

@@ -215,7 +215,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
 
             // The limiter's delay is dropped from the start, so the output stays aligned.
             if (p == 0)
-                skip = std::min (limiter.getWindow() - 1, n);
+                skip = std::min (limiter.getLatency(), n);
         }
 
         written = sink->write (left + skip, right + skip, n - skip);
@@ -230,7 +230,7 @@ nuv::FinishResult finishRecording (const juce::File& rawFile,
     // The tail still held in the limiter's delay line.
     if (written && options.normalize)
     {
-        const int tail = limiter.getWindow() - 1;
+        const int tail = limiter.getLatency();
 
         for (int done = 0; done < tail && written; done += chunkFrames)
         {

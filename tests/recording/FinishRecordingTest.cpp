@@ -1,6 +1,7 @@
 #include "recording/AudioFiles.h"
 #include "recording/FinishRecording.h"
 #include "recording/TruePeakLimiter.h"
+#include "support/SincTruePeak.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -161,8 +162,10 @@ TEST_F (FinishRecording, SilentForTheMeterGetsNoGainButStillTheLimiter)
 
     const auto final = readWav (juce::File (result.wavFile));
     EXPECT_EQ (final.samples.getNumSamples(), (int) (rise + 24000));
-    // Held just under the ceiling: the detector reads a constant 1.00022 times its level.
-    EXPECT_NEAR (final.samples.getMagnitude (0, final.samples.getNumSamples()), std::pow (10.0f, -1.1f / 20.0f) / 1.00022f, 1.0e-5f);
+    // Held at the ceiling, within the thousandth by which the limiter's detector reads a steady
+    // level high.
+    const float ceiling = std::pow (10.0f, -1.1f / 20.0f);
+    EXPECT_NEAR (final.samples.getMagnitude (0, final.samples.getNumSamples()), ceiling, ceiling * 1.0e-3f);
 }
 
 TEST_F (FinishRecording, FinalWavHasTheRawFramesInPlace)
@@ -308,43 +311,69 @@ TEST_F (FinishRecording, Mp3IsConstant320JointStereoWithItsInfoTag)
     }
 }
 
-TEST_F (FinishRecording, FinishedWavKeepsTheTruePeakUnderTheCeiling)
+TEST_F (FinishRecording, FinishedWavHoldsTheCeilingByIndependentMeters)
 {
-    // Hot material pushed further by the gain; libebur128 measures the file that was written.
+    // Programmes pushed hard towards their target, a ceiling of -1 dBTP, and the written file
+    // read back by libebur128 and by a far finer reference than either our own or its detector.
+    // Where the limiter has little to do, the loudness still lands on the target: it takes what
+    // the peaks need and no more.
+    const double rate = 48000.0;
+    const juce::int64 frames = (juce::int64) rate * 6;
+
+    // One period of a band-limited sawtooth (harmonics up to 20 kHz) of the given length.
+    const auto sawtooth = [=] (int period)
+    {
+        auto table = std::make_shared<std::vector<float>> ((size_t) period);
+
+        for (int k = 1; k * rate / period < 20000.0; ++k)
+            for (int i = 0; i < period; ++i)
+                (*table)[(size_t) i] += (float) (std::sin (2.0 * juce::MathConstants<double>::pi * k * i / period) / k);
+
+        return table;
+    };
+
+    const auto low = sawtooth (480), lower = sawtooth (640), lowest = sawtooth (800);
+
     struct Case
     {
         const char* name;
         Generator generator;
+        double target;
+        bool quiet;   // reaches the target with little or no limiting
     };
 
-    const double rate = 48000.0;
     const Case cases[] = {
-        { "clipped noise", [] (juce::int64 i, int c) { return juce::jlimit (-1.0f, 1.0f, 3.0f * noise (i, c)); } },
-        { "square wave", [] (juce::int64 i, int) { return (i / 60) % 2 == 0 ? 0.9f : -0.9f; } },
-        { "intersample peaks", [] (juce::int64 i, int) { return 0.9f * (float) std::sin (juce::MathConstants<double>::halfPi * (double) i + 0.25 * juce::MathConstants<double>::pi); } },
+        { "white-noise bursts", [] (juce::int64 i, int c) { return (i % 24000) < 2400 ? 0.5f * noise (i, c) : 0.01f * noise (i, c); }, -9.0, false },
+        { "hi-hats", [] (juce::int64 i, int c) {
+              // Second differences of white noise: most of the energy in the top octaves.
+              const float hiss = 0.25f * (noise (i, c) - 2.0f * noise (i - 1, c) + noise (i - 2, c));
+              return hiss * (float) std::exp (-(double) (i % 6000) / 1500.0); }, -9.0, false },
+        { "bright low tones", [=] (juce::int64 i, int c) {
+              return 0.1f * ((*low)[(size_t) ((i + 97 * c) % 480)] + (*lower)[(size_t) (i % 640)] + (*lowest)[(size_t) ((i + 300 * c) % 800)]); }, -9.0, false },
+        { "18-19 kHz tones and clicks", [=] (juce::int64 i, int c) {
+              return sine (i, 18000.0, rate, 0.2) + sine (i + 7 * c, 18900.0, rate, 0.2) + ((i % 14400) < 96 ? 0.5f * noise (i, c) : 0.0f); }, -9.0, true },
+        { "plain sine", [=] (juce::int64 i, int) { return sine (i, 997.0, rate, 0.1); }, -9.0, true },
+        { "clipped noise", [] (juce::int64 i, int c) { return juce::jlimit (-1.0f, 1.0f, 3.0f * noise (i, c)); }, -6.0, false },
+        { "square wave", [] (juce::int64 i, int) { return (i / 60) % 2 == 0 ? 0.9f : -0.9f; }, -6.0, false },
+        { "intersample peaks", [] (juce::int64 i, int) { return 0.9f * (float) std::sin (juce::MathConstants<double>::halfPi * (double) i + 0.25 * juce::MathConstants<double>::pi); }, -6.0, false },
     };
 
     for (const auto& c : cases)
     {
-        const auto raw = makeRaw (rate, 48000 * 2, c.generator);
-        const auto input = readWav (raw);
+        const auto raw = makeRaw (rate, frames, c.generator);
         auto options = makeOptions (true, true, false);
-        options.target = -6.0;
+        options.target = c.target;
 
         const auto result = finishRecording (raw, {}, options, {});
         ASSERT_TRUE (result.ok) << result.message;
 
-        // How much higher libebur128 reads this material than our own detector: the meters'
-        // tolerance (see TruePeakLimiter.HotMaterialStaysUnderTheCeiling).
-        TruePeakDetector left, right;
-        float ours = 0.0f;
-
-        for (int i = 0; i < input.samples.getNumSamples(); ++i)
-            ours = std::max ({ ours, left.process (input.samples.getSample (0, i)), right.process (input.samples.getSample (1, i)) });
-
-        const double tolerance = std::max (0.0, referenceTruePeakDb (input.samples, rate) - 20.0 * std::log10 (ours)) + 0.1;
         const auto final = readWav (juce::File (result.wavFile));
-        EXPECT_LE (referenceTruePeakDb (final.samples, rate), -1.0 + tolerance) << c.name;
+        EXPECT_LE (referenceTruePeakDb (final.samples, rate), -1.0) << c.name;
+        EXPECT_LE (sincTruePeakDb (final.samples), -0.9) << c.name;
+
+        if (c.quiet)
+            EXPECT_NEAR (result.loudnessOut, c.target, 0.3) << c.name;
+
         juce::File (result.wavFile).deleteFile();
     }
 }

@@ -1,5 +1,7 @@
+#include "audio/TruePeakDetector.h"
 #include "recording/AudioFiles.h"
 #include "recording/TruePeakLimiter.h"
+#include "support/SincTruePeak.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +11,14 @@ using namespace testaudio;
 
 namespace
 {
-/** Runs the input through a limiter prepared at rate and ceilingDb, followed by window - 1
-    frames of silence, and drops the first window - 1 outputs: the result lines up with the input.
+/** Runs the input through a limiter prepared at rate and ceilingDb, followed by its latency in
+    frames of silence, and drops as many outputs from the start: the result lines up with the input.
 */
 juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& input, double rate, double ceilingDb)
 {
     TruePeakLimiter limiter;
     limiter.prepare (rate, ceilingDb);
-    const int delay = limiter.getWindow() - 1;
+    const int delay = limiter.getLatency();
     const int n = input.getNumSamples();
 
     juce::AudioBuffer<float> output (2, n);
@@ -37,7 +39,7 @@ juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& input, double ra
     return output;
 }
 
-/** The highest estimate of our own detector over both channels, in dB. */
+/** The highest estimate of the live meter's detector over both channels, in dB. */
 double truePeakDb (const juce::AudioBuffer<float>& audio)
 {
     TruePeakDetector left, right;
@@ -61,8 +63,9 @@ juce::AudioBuffer<float> generate (int frames, const Generator& generator)
 }
 } // namespace
 
-TEST (TruePeakLimiter, WindowFollowsTheSampleRate)
+TEST (TruePeakLimiter, WindowAndLatencyFollowTheSampleRate)
 {
+    // The frames also wait for the detectors, whose estimates lag the input by half their kernel.
     const std::pair<double, int> cases[] = { { 48000.0, 240 }, { 44100.0, 221 }, { 96000.0, 480 }, { 1000.0, 8 } };
 
     for (auto [rate, window] : cases)
@@ -70,6 +73,7 @@ TEST (TruePeakLimiter, WindowFollowsTheSampleRate)
         TruePeakLimiter limiter;
         limiter.prepare (rate, -1.1);
         EXPECT_EQ (limiter.getWindow(), window) << rate;
+        EXPECT_EQ (limiter.getLatency(), window - 1 + LimiterPeakDetector::lag) << rate;
     }
 }
 
@@ -102,10 +106,9 @@ TEST (TruePeakLimiter, HotMaterialStaysUnderTheCeiling)
         EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), ceiling) << test.name;
         EXPECT_LE (truePeakDb (output), -1.0) << test.name;
 
-        // libebur128 interpolates with a sharper filter and reads broadband material higher
-        // than our detector; how much higher, on this very input, is the meters' tolerance.
-        const double tolerance = std::max (0.0, referenceTruePeakDb (input, rate) - truePeakDb (input)) + 0.1;
-        EXPECT_LE (referenceTruePeakDb (output, rate), -1.0 + tolerance) << test.name;
+        // Independent meters agree: libebur128, and a reference far finer than any 4-times one.
+        EXPECT_LE (referenceTruePeakDb (output, rate), -1.0) << test.name;
+        EXPECT_LE (sincTruePeakDb (output), -0.9) << test.name;
     }
 }
 
@@ -141,7 +144,7 @@ TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayed)
 {
     TruePeakLimiter limiter;
     limiter.prepare (48000.0, -1.1);
-    const int delay = limiter.getWindow() - 1;
+    const int delay = limiter.getLatency();
 
     const auto input = [] (int i, int c) { return 0.3f * noise (i, c); };
 
@@ -166,13 +169,18 @@ TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayed)
 TEST (TruePeakLimiter, LonePeakIsBroughtExactlyToTheCeiling)
 {
     // A peak that leaves the delay line gets exactly its own wanted gain: the limiter reduces
-    // as much as needed and no more, and recovers slowly afterwards.
-    auto input = generate (60000, [] (juce::int64 i, int) { return i == 10000 ? 1.5f : (i > 9000 ? 0.1f : 0.0f); });
+    // as much as needed and no more, and recovers slowly afterwards. The peak is a smooth bump,
+    // with nothing near half the sample rate, so that its sample is its true peak. (A lone
+    // sample would also be held by the detector's guard for the top of the band.)
+    auto input = generate (60000, [] (juce::int64 i, int) {
+        const auto distance = (double) std::abs (i - 10000);
+        const double bump = distance < 12.0 ? 0.7 * (1.0 + std::cos (juce::MathConstants<double>::pi * distance / 12.0)) : 0.0;
+        return (float) ((i > 9000 ? 0.1 : 0.0) + bump); });
     const auto output = limit (input, 48000.0, -1.1);
     const float ceiling = std::pow (10.0f, -1.1f / 20.0f);
 
-    EXPECT_NEAR (output.getSample (0, 10000), ceiling, 1.0e-5f);
-    EXPECT_LT (output.getSample (0, 10001), 0.1f * 0.9f);                 // still reduced just after
+    EXPECT_NEAR (output.getSample (0, 10000), ceiling, 1.0e-4f);
+    EXPECT_LT (output.getSample (0, 10012), 0.1f * 0.9f);                 // still reduced just after
     EXPECT_NEAR (output.getSample (0, 59999), 0.1f, 0.1f * 0.01f);        // back after seven time constants
 }
 
