@@ -104,8 +104,9 @@ double medianFrameMs (nuv::Impl& view, juce::Image& image, int frames)
     return times[(size_t) frames / 2];
 }
 
-/** The frame as the view paints it now against the frame drawn without its caches, in the same
-    run: "cached_ms" and "reference_ms" per frame, and their ratio.
+/** The frame as the view paints it now against the same frame drawn without its decor cache (as
+    before the cache), in the same run: "cached_ms" and "reference_ms", medians of 200 frames each,
+    and their ratio.
 */
 void paintFrame (benchmark::State& state, int width, int height)
 {
@@ -126,11 +127,15 @@ void paintFrame (benchmark::State& state, int width, int height)
     state.counters["reference_ms"] = reference;
     state.counters["cached_ms"] = cached;
     state.counters["ratio"] = cached / reference;
-    state.counters["renders"] = view.decorCache.getRenderCount();
-    state.counters["rects"] = view.decorCache.getRegion().getNumRectangles();
-    int area = 0;
-    for (auto r : view.decorCache.getRegion()) area += r.getWidth() * r.getHeight();
-    state.counters["area"] = area;
+
+    // How much of the frame the decor copies, in rectangles and pixels.
+    int pixels = 0;
+
+    for (const auto r : view.decorCache.getRegion())
+        pixels += r.getWidth() * r.getHeight();
+
+    state.counters["decor_rects"] = view.decorCache.getRegion().getNumRectangles();
+    state.counters["decor_pixels"] = pixels;
 }
 
 void BM_PaintStrip (benchmark::State& state)   { paintFrame (state, 1600, 130); }

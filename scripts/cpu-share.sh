@@ -100,7 +100,8 @@ size=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ { print
 read -r bigShare bigServer < <(measure "$nuvaro" "$seconds")
 
 echo "program: $program"
-echo "over ${seconds} s each, in % of one core"
+echo "over ${seconds} s each, in % of one core; load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo "(the shares rise with the machine's load: compare runs made one after the other)"
 printf "%-34s %8s %8s\n" "look" "program" "server"
 printf "%-34s %8s %8s\n" "none (pink noise only)" "-" "$serverAlone"
 printf "%-34s %8s %8s\n" "strip" "$stripShare" "$stripServer"

@@ -36,13 +36,6 @@ void DecorCache::draw (juce::Graphics& g, const Key& key, const std::function<vo
         g.drawImage (image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
 }
 
-void DecorCache::reset()
-{
-    valid = false;
-    image = {};
-    region.clear();
-}
-
 void DecorCache::render (const Key& key, const std::function<void (juce::Graphics&)>& paintDecor)
 {
     current = key;

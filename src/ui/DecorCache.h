@@ -36,9 +36,6 @@ public:
     */
     void draw (juce::Graphics& g, const Key& key, const std::function<void (juce::Graphics&)>& paintDecor);
 
-    /** Forgets the image, so that the next frame draws it afresh. */
-    void reset();
-
     /** The number of times the image was drawn afresh; for tests. */
     int getRenderCount() const noexcept     { return renderCount; }
 
