@@ -2,6 +2,7 @@
 
 #include "ui/TextLine.h"
 
+#include <array>
 #include <cmath>
 
 namespace nuv
@@ -29,6 +30,54 @@ struct SpectrumAxes
     const float logRange = std::log (1000.0f);
     const float ix, iy, iw, ih;
 };
+
+/** Draws a line through points spread evenly from x0 to x0 + width, thickness pixels thick, one
+    pixel column at a time: each column covers the span of heights the line takes inside it. The
+    bands outnumber or nearly match the columns, so this looks the same as stroking the polyline,
+    and it costs a small part of building and filling the stroke's outline every frame.
+*/
+void drawColumnLine (juce::Graphics& g, const std::array<float, Analyser::numBands>& ys, float x0, float width, float thickness)
+{
+    constexpr int n = Analyser::numBands;
+
+    if (width <= 0.0f)
+        return;
+
+    const auto perBand = width / (float) (n - 1);
+
+    // The line's height at x, between the two points around it.
+    const auto yAt = [&ys, x0, perBand] (float x)
+    {
+        const auto u = juce::jlimit (0.0f, (float) (n - 1), (x - x0) / perBand);
+        const auto k = juce::jmin ((int) u, n - 2);
+        return ys[(size_t) k] + (u - (float) k) * (ys[(size_t) k + 1] - ys[(size_t) k]);
+    };
+
+    const auto half = thickness / 2.0f;
+    const auto x1 = x0 + width;
+    // A line thicker than a pixel also reaches into a column from a little beyond its sides,
+    // which keeps its steep stretches as bold as a stroke's.
+    const auto reach = juce::jmax (0.0f, (thickness - 1.0f) / 2.0f);
+
+    for (auto c = std::floor (x0); c < x1; c += 1.0f)
+    {
+        const auto left = juce::jmax (c, x0);
+        const auto right = juce::jmin (c + 1.0f, x1);
+        const auto from = juce::jmax (left - reach, x0);
+        const auto to = juce::jmin (right + reach, x1);
+        auto top = juce::jmin (yAt (from), yAt (to));
+        auto bottom = juce::jmax (yAt (from), yAt (to));
+
+        // The points inside that reach.
+        for (auto i = (int) std::ceil ((from - x0) / perBand); i < n && x0 + (float) i * perBand < to; ++i)
+        {
+            top = juce::jmin (top, ys[(size_t) i]);
+            bottom = juce::jmax (bottom, ys[(size_t) i]);
+        }
+
+        g.fillRect (juce::Rectangle<float> (left, top - half, right - left, bottom - top + thickness));
+    }
+}
 } // namespace
 
 void Impl::paintSpectrumDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
@@ -68,28 +117,22 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 
     const juce::ScopedLock sl (analyser.lock);
 
-    juce::Path curve, peak;
+    std::array<float, Analyser::numBands> curveY {}, peakY {};
+    juce::Path fill;
 
     for (int i = 0; i < Analyser::numBands; ++i)
     {
         const auto f = 20.0f * std::pow (1000.0f, (float) i / 511.0f);
         const auto x = ix + iw * (float) i / 511.0f;
-        const auto yc = yOf (analyser.spectrum[(size_t) i] + tilt (f));
-        const auto yp = yOf (analyser.spectrumPeak[(size_t) i] + tilt (f));
+        curveY[(size_t) i] = yOf (analyser.spectrum[(size_t) i] + tilt (f));
+        peakY[(size_t) i] = yOf (analyser.spectrumPeak[(size_t) i] + tilt (f));
 
         if (i == 0)
-        {
-            curve.startNewSubPath (x, yc);
-            peak.startNewSubPath (x, yp);
-        }
+            fill.startNewSubPath (x, curveY[(size_t) i]);
         else
-        {
-            curve.lineTo (x, yc);
-            peak.lineTo (x, yp);
-        }
+            fill.lineTo (x, curveY[(size_t) i]);
     }
 
-    auto fill = curve;
     fill.lineTo (ix + iw, iy + ih);
     fill.lineTo (ix, iy + ih);
     fill.closeSubPath();
@@ -110,13 +153,11 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     g.fillPath (fill);
     g.setOpacity (1.0f);
 
-    const juce::PathStrokeType thin (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     g.setColour (t.c4);
-    g.strokePath (peak, thin);
+    drawColumnLine (g, peakY, ix, iw, 1.0f);
 
-    const juce::PathStrokeType line (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     g.setColour (t.c3);
-    g.strokePath (curve, line);
+    drawColumnLine (g, curveY, ix, iw, 1.4f);
 
     const auto f = analyser.dominantFreq;
     const auto level = analyser.dominantLevel;
