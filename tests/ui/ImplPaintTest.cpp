@@ -511,6 +511,12 @@ TEST_F (ImplPaintProbeTest, StripLevelBlockAndSpectrum)
         std::fill (v.analyser.spectrum.begin(), v.analyser.spectrum.end(), -10.0f);
     };
 
+    const auto step = [] (nuv::Impl& v)
+    {
+        std::fill (v.analyser.spectrum.begin(), v.analyser.spectrum.begin() + 256, -50.0f);
+        std::fill (v.analyser.spectrum.begin() + 256, v.analyser.spectrum.end(), -10.0f);
+    };
+
     const auto dominant = [curveOnly] (nuv::Impl& v)
     {
         curveOnly (v);
@@ -531,6 +537,9 @@ TEST_F (ImplPaintProbeTest, StripLevelBlockAndSpectrum)
         // At 700 Hz the tilt is -1.5 dB: a line at -10 dB lies at y 28.3.
         { "peak-hold line", peakOnly, { 637, 26, 4, 5 }, Role::c4 },
         { "curve", curveOnly, { 637, 26, 4, 5 }, Role::c3 },
+        // A step from -50 to -10 dB at about 630 Hz (x 632) is drawn the whole way up, unbroken.
+        { "curve: steep stretch", step, { 631, 50, 2, 3 }, Role::c3 },
+        { "curve: steep stretch, lower", step, { 631, 80, 2, 3 }, Role::c3 },
         { "dominant dot", dominant, { 554, 37, 3, 3 }, Role::c5 },
         { "spectrum grid at 1 kHz", nothing, { 661, 60, 3, 3 }, Role::c1 },
     });
