@@ -56,9 +56,16 @@ void NuvaroApp::Window::timerCallback()
         return;
     }
 
-    ++placementChecks;
+    // Counted in time rather than in checks: on a busy machine the window manager's move can come
+    // well after the frame's size, and the timer's calls come late too.
+    const auto now = juce::Time::getMillisecondCounter();
 
-    if (! pendingPlacement.has_value() || placementChecks > 150 || (frameKnown && isShowing() && placementChecks > 50))
+    if (frameKnown && isShowing() && frameSeenAt == 0)
+        frameSeenAt = now;
+
+    const auto waited = [now] (juce::uint32 since, juce::uint32 ms) { return (juce::int32) (now - since) > (juce::int32) ms; };
+
+    if (! pendingPlacement.has_value() || waited (placementStartedAt, 6000) || (frameSeenAt != 0 && waited (frameSeenAt, 2500)))
     {
         pendingPlacement.reset();
         stopTimer();
@@ -193,7 +200,8 @@ void NuvaroApp::Window::applyWindowMode()
     if (state.isBig)
     {
         pendingPlacement = bounds;
-        placementChecks = 0;
+        placementStartedAt = juce::Time::getMillisecondCounter();
+        frameSeenAt = 0;
         startTimer (20);
     }
     else

@@ -78,7 +78,7 @@ private:
     // told the frame's size the first placement puts the frame, not the client, at the position;
     // left alone, each start would move the big view down by the title bar's height.
     std::optional<juce::Rectangle<int>> pendingPlacement;
-    int placementChecks = 0;
+    juce::uint32 placementStartedAt = 0, frameSeenAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
 };
