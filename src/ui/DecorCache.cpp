@@ -27,13 +27,27 @@ void DecorCache::draw (juce::Graphics& g, const Key& key, const std::function<vo
     if (! valid || key != current)
         render (key, paintDecor);
 
-    g.fillAll (key.colours.c0);
+    // Only what the frame repaints is drawn, and each pixel once: the tiles that hold decor are
+    // copied, the rest is filled. Every pixel of the image is opaque, so a copy gives exactly the
+    // pixels of a drawing in place, over whatever lay there. One call per rectangle: clipping a
+    // single call to a whole list would turn the clip into an edge table, which costs more.
+    const auto clip = g.getClipBounds();
+    const auto inClip = [&g, clip] (juce::Rectangle<int> r)
+    {
+        r = r.getIntersection (clip);
+        return ! r.isEmpty() && g.clipRegionIntersects (r) ? r : juce::Rectangle<int>();
+    };
 
-    // Every pixel of the image is opaque, so a copy gives exactly the pixels of a drawing in place.
-    // One copy per rectangle: clipping a single copy to the whole region would turn the clip into
-    // an edge table, which costs more than the copies.
+    g.setColour (key.colours.c0);
+
+    for (const auto r : background)
+        if (const auto part = inClip (r); ! part.isEmpty())
+            g.fillRect (part);
+
     for (const auto r : region)
-        g.drawImage (image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+        if (const auto part = inClip (r); ! part.isEmpty())
+            g.drawImage (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                         part.getX(), part.getY(), part.getWidth(), part.getHeight());
 }
 
 void DecorCache::render (const Key& key, const std::function<void (juce::Graphics&)>& paintDecor)
@@ -41,6 +55,7 @@ void DecorCache::render (const Key& key, const std::function<void (juce::Graphic
     current = key;
     valid = true;
     region.clear();
+    background.clear();
     ++renderCount;
 
     if (key.width <= 0 || key.height <= 0)
@@ -59,40 +74,39 @@ void DecorCache::render (const Key& key, const std::function<void (juce::Graphic
     }
 
     // The region: every tile that holds a pixel other than the background, merged along each row
-    // of tiles and then into taller rectangles by the list itself.
+    // of tiles and then into taller rectangles by the list itself; the background: all other tiles.
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     const auto plain = key.colours.c0.getPixelARGB().getNativeARGB();
 
     for (int ty = 0; ty < key.height; ty += tileSize)
     {
         const auto th = juce::jmin (tileSize, key.height - ty);
-        int runStart = -1;
+        int runStart = 0;
+        bool runDiffers = false;
 
-        for (int tx = 0; tx <= key.width; tx += tileSize)
+        for (int tx = 0; tx < key.width; tx += tileSize)
         {
+            const auto tw = juce::jmin (tileSize, key.width - tx);
             bool differs = false;
 
-            if (tx < key.width)
+            for (int y = ty; y < ty + th && ! differs; ++y)
             {
-                const auto tw = juce::jmin (tileSize, key.width - tx);
-
-                for (int y = ty; y < ty + th && ! differs; ++y)
-                {
-                    const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getPixelPointer (tx, y));
-                    differs = std::any_of (line, line + tw, [plain] (juce::uint32 p) { return p != plain; });
-                }
+                const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getPixelPointer (tx, y));
+                differs = std::any_of (line, line + tw, [plain] (juce::uint32 p) { return p != plain; });
             }
 
-            if (differs && runStart < 0)
+            if (tx > 0 && differs != runDiffers)
+            {
+                (runDiffers ? region : background).addWithoutMerging ({ runStart, ty, tx - runStart, th });
                 runStart = tx;
-
-            if (! differs && runStart >= 0)
-            {
-                region.addWithoutMerging ({ runStart, ty, juce::jmin (tx, key.width) - runStart, th });
-                runStart = -1;
             }
+
+            runDiffers = differs;
         }
+
+        (runDiffers ? region : background).addWithoutMerging ({ runStart, ty, key.width - runStart, th });
     }
 
     region.consolidate();
+    background.consolidate();
 }

@@ -10,8 +10,9 @@
     grids, scales and labels), kept as an image for one size, one set of colours and whatever else
     it was drawn from.
 
-    A frame fills the background and copies only the region where the image differs from it; a
-    plain fill is far cheaper per pixel than copying an image, and most of the view is background.
+    A frame fills the background where the image is plain background and copies the region where
+    it differs, both only inside the frame's clip: a plain fill is far cheaper per pixel than
+    copying an image, and most of the view is background.
     Message thread only.
 */
 class DecorCache
@@ -31,8 +32,8 @@ public:
         bool operator!= (const Key& other) const noexcept  { return ! operator== (other); }
     };
 
-    /** Draws the decor into g: from the image when the key matches the last one, else after
-        drawing the image afresh with paintDecor over a fill of the key's background colour c0.
+    /** Draws the decor into g's clip: from the image when the key matches the last one, else
+        after drawing the image afresh with paintDecor over a fill of the key's background colour c0.
     */
     void draw (juce::Graphics& g, const Key& key, const std::function<void (juce::Graphics&)>& paintDecor);
 
@@ -48,6 +49,6 @@ private:
     Key current;
     bool valid = false;
     juce::Image image;
-    juce::RectangleList<int> region;
+    juce::RectangleList<int> region, background;
     int renderCount = 0;
 };

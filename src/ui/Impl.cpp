@@ -2,6 +2,8 @@
 
 #include "ui/FinishThread.h"
 
+#include <tuple>
+
 namespace nuv
 {
 
@@ -102,7 +104,79 @@ void Impl::tick (double seconds)
                 top->repaint();
     }
 
-    repaint();
+    repaintFrame();
+}
+
+bool Impl::FrameKey::operator== (const FrameKey& o) const noexcept
+{
+    return std::tie (width, height, previousTheme, currentTheme, themeFade, recHover, hoveredButton, meterTarget, source,
+                     recording, finishing, resultOk, audioArrived, toastText, toastIsError, toastExpiry, markerFlashExpiry,
+                     sourceName, sourceError)
+        == std::tie (o.width, o.height, o.previousTheme, o.currentTheme, o.themeFade, o.recHover, o.hoveredButton,
+                     o.meterTarget, o.source, o.recording, o.finishing, o.resultOk, o.audioArrived, o.toastText,
+                     o.toastIsError, o.toastExpiry, o.markerFlashExpiry, o.sourceName, o.sourceError);
+}
+
+Impl::FrameKey Impl::getFrameKey() const
+{
+    FrameKey key;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.previousTheme = previousTheme;
+    key.currentTheme = currentTheme;
+    key.themeFade = themeFade;
+    key.recHover = recHover;
+    key.hoveredButton = hoveredButton;
+    key.meterTarget = settings.meterTarget;
+    key.source = settings.source;
+    key.recording = recorder.recording.load();
+    key.finishing = finishing;
+    key.resultOk = lastResult.ok;
+    key.audioArrived = audioArrived;
+    key.toastText = toastText;
+    key.toastIsError = toastIsError;
+    key.toastExpiry = toastExpiry;
+    key.markerFlashExpiry = markerFlashExpiry;
+    key.sourceName = sourceName;
+    key.sourceError = sourceError;
+    return key;
+}
+
+void Impl::repaintFrame()
+{
+    const auto key = getFrameKey();
+    const auto areas = getLiveAreas (computeLayout());
+
+    frameRepaint.clear();
+    frameRepaintWhole = ! frameKeyValid || key != frameKey;
+
+    if (! frameRepaintWhole)
+    {
+        // Where a live item draws now, and where it drew in the last frame and must be wiped.
+        for (size_t i = 0; i < areas.size(); ++i)
+            frameRepaint.add (areas[i].getUnion (frameAreas[i]).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+
+        frameRepaint.consolidate();
+
+        // The window clears and copies each rectangle with requests of its own: a list split
+        // into many pieces by overlaps costs more than its bounds.
+        if (frameRepaint.getNumRectangles() > maxFrameRectangles)
+            frameRepaint = frameRepaint.getBounds();
+    }
+
+    if (frameRepaintWhole)
+        repaint();
+    else
+        for (const auto r : frameRepaint)
+            repaint (r);
+
+    frameKeyValid = true;
+    frameKey = key;
+    frameAreas = areas;
+
+    const juce::ScopedLock sl (analyser.lock);
+    shownShortTermHistory = analyser.shortTermHistory;
+    shownIntegratedHistory = analyser.integratedHistory;
 }
 
 void Impl::setTheme (int index)

@@ -15,6 +15,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -265,6 +266,67 @@ public:
 
     RecPanelRows getRecPanelRows() const;
 
+    //============================================================================== frames (ImplPaint*.cpp, Impl.cpp)
+    // A frame repaints the whole view only when something beyond the meters changed; otherwise
+    // only where the meters' drawings lie now or lay in the frame before, so that the unchanging
+    // rest of the view is neither cleared, nor filled, nor copied again.
+
+    /** The live drawings whose place or pixels change from frame to frame by themselves. */
+    enum LiveItem
+    {
+        liveRecPanel, liveScopeCloud, liveScopeBar, liveScopeValue, liveLoudness, liveHistory,
+        liveSpectrum, liveSpectrumReadout, liveNeedle, liveWaveform, liveMarkerFlash, liveStatus,
+        numLiveItems
+    };
+
+    /** Where each live item draws this frame; empty where it draws nothing. */
+    using LiveAreas = std::array<juce::Rectangle<float>, numLiveItems>;
+
+    LiveAreas getLiveAreas (const Layout& layout) const;
+
+    /** The spectrum's changing part: from the highest point of its curve, peak-hold line and
+        dominant-frequency dot down to the panel's foot, across the panel.
+    */
+    juce::Rectangle<float> getSpectrumCurveArea (juce::Rectangle<float> area) const;
+
+    /** The row of the dominant frequency's readout across the panel; empty while none is shown. */
+    juce::Rectangle<float> getSpectrumReadoutRow (juce::Rectangle<float> area) const;
+
+    /** The status message's box, whether or not a message is showing. */
+    juce::Rectangle<float> getStatusBox (const Layout& layout) const;
+
+    /** Everything else a frame is drawn from. While it stays the same from one tick to the next,
+        the pixels outside the live areas stay the same too.
+    */
+    struct FrameKey
+    {
+        int width = 0, height = 0;
+        int previousTheme = 0, currentTheme = 0;
+        float themeFade = 0.0f;
+        bool recHover = false;
+        int hoveredButton = -1;
+        double meterTarget = 0.0;
+        int source = 0;
+        bool recording = false, finishing = false, resultOk = false, audioArrived = false;
+        juce::String toastText;
+        bool toastIsError = false;
+        juce::uint32 toastExpiry = 0, markerFlashExpiry = 0;
+        juce::String sourceName, sourceError;
+
+        bool operator== (const FrameKey& other) const noexcept;
+        bool operator!= (const FrameKey& other) const noexcept  { return ! operator== (other); }
+    };
+
+    FrameKey getFrameKey() const;
+
+    /** The tick's repaint: the whole view when the frame key changed, else the union of this
+        frame's and the last frame's live areas.
+    */
+    void repaintFrame();
+
+    /** More rectangles than this are repainted as their bounds. */
+    static constexpr int maxFrameRectangles = 12;
+
     static constexpr double tickSeconds = 1.0 / 60.0;
     static constexpr int timerIntervalMs = 16;
     static constexpr juce::uint32 defaultBackground = 0xff0d0b1a;
@@ -312,6 +374,14 @@ public:
     DecorCache decorCache;
     // Off only to measure and test the decor cache against drawing everything afresh.
     bool paintCaching = true;
+    // What the last tick repainted: its key, the live areas it drew, the loudness histories it
+    // showed, and (for tests and the benchmark) the rectangles it asked for, or the whole view.
+    bool frameKeyValid = false;
+    FrameKey frameKey;
+    LiveAreas frameAreas {};
+    std::vector<float> shownShortTermHistory, shownIntegratedHistory;
+    juce::RectangleList<int> frameRepaint;
+    bool frameRepaintWhole = true;
 
     void timerCallback() override;
 

@@ -100,8 +100,94 @@ struct VuScale
         return { cx + radius * std::cos (angle), cy + radius * std::sin (angle) };
     }
 
+    /** The needle for a level in dB; drawn 2.5 pixels thick. */
+    juce::Line<float> needle (float db) const
+    {
+        const auto a = angleOf (positionOf (db));
+        return { pointAt (a, needleStart), pointAt (a, r + 6.0f) };
+    }
+
+    static constexpr float needleThickness = 2.5f;
+
     const float cx, cy, r, needleStart;
 };
+
+/** The scope's diamond: its centre and half-diagonal, and where a pair of samples lands in it. */
+struct ScopeShape
+{
+    ScopeShape (juce::Rectangle<float> s, bool big)
+        : cx (s.getX() + s.getWidth() / 2.0f),
+          cy (s.getY() + s.getHeight() / 2.0f + (big ? 6.0f : 0.0f)),
+          r (0.4f * juce::jmin (s.getWidth(), s.getHeight()))
+    {
+    }
+
+    /** The dot of one left and right sample, dotSize pixels square. */
+    juce::Rectangle<float> dot (float l, float q) const
+    {
+        return { cx + r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (q - l)),
+                 cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q)), dotSize, dotSize };
+    }
+
+    /** The correlation's mark on its track at the panel's foot. */
+    static juce::Rectangle<float> correlationMark (juce::Rectangle<float> s, float corr)
+    {
+        return { s.getX() + 14.0f + (s.getWidth() - 28.0f) * (0.5f * corr + 0.5f) - 2.0f, s.getBottom() - 11.0f, 4.0f, 7.0f };
+    }
+
+    /** The big view's correlation value, at the panel's top right. */
+    static juce::Rectangle<float> correlationValue (juce::Rectangle<float> s)
+    {
+        return { s.getRight() - 70.0f, s.getY() + 6.0f, 60.0f, 14.0f };
+    }
+
+    // Every other sample pair of the scope's buffer is drawn.
+    static constexpr int dotStep = 2;
+    static constexpr float dotSize = 1.6f;
+
+    const float cx, cy, r;
+};
+
+/** The waveform's inner area, its columns and its marker flash. */
+struct WaveformShape
+{
+    explicit WaveformShape (juce::Rectangle<float> w)
+        : ix (w.getX() + 6.0f),
+          iy (w.getY() + 8.0f),
+          iw (juce::jmax (w.getWidth() - 12.0f, 0.0f)),
+          ih (juce::jmax (w.getHeight() - 16.0f, 0.0f)),
+          mid (iy + ih / 2.0f),
+          n (juce::jmin ((int) iw, Analyser::numColumns))
+    {
+    }
+
+    /** The analyser's column shown b-th from the left. */
+    int columnIndex (const Analyser& a, int b) const
+    {
+        return (a.waveformColumn - n + 2 * Analyser::numColumns + b) % Analyser::numColumns;
+    }
+
+    /** Half the height of a column of this peak; 0 for one too quiet to be drawn. */
+    float halfHeight (float peak) const
+    {
+        peak = juce::jmin (peak, 1.0f);
+        return peak < 0.002f ? 0.0f : juce::jmax (ih / 2.0f * peak, 1.0f);
+    }
+
+    juce::Rectangle<float> flashBar() const   { return { ix + iw - 3.0f, iy, 3.0f, ih }; }
+
+    const float ix, iy, iw, ih, mid;
+    const int n;
+};
+
+/** The big view's short-term loudness, in large type left of the value boxes. */
+juce::Rectangle<float> shortTermBox (juce::Rectangle<float> p)
+{
+    return { p.getX() + 12.0f, p.getY() + 22.0f, 170.0f, 52.0f };
+}
+
+// Text and anti-aliased edges may reach a little beyond the boxes they are laid out in.
+constexpr float textSlack = 3.0f;
 
 } // namespace
 
@@ -160,9 +246,10 @@ void Impl::paintDecor (juce::Graphics& g, const Theme& t, const Layout& layout) 
     if (layout.showScope)
     {
         const auto& s = layout.scope;
-        const auto cx = s.getX() + s.getWidth() / 2.0f;
-        const auto cy = s.getY() + s.getHeight() / 2.0f + (big ? 6.0f : 0.0f);
-        const auto r = 0.4f * juce::jmin (s.getWidth(), s.getHeight());
+        const ScopeShape shape (s, big);
+        const auto cx = shape.cx;
+        const auto cy = shape.cy;
+        const auto r = shape.r;
 
         g.setColour (t.c1);
         juce::Path diamond;
@@ -281,30 +368,30 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
     const bool recording = recorder.recording.load();
 
-    paintRecPanel (g, t, layout.rec);
+    // A frame repainted in part skips whatever lies wholly outside the part.
+    const auto isInClip = [&g] (juce::Rectangle<float> area)
+    {
+        return g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (1));
+    };
+
+    if (isInClip (layout.rec))
+        paintRecPanel (g, t, layout.rec);
 
     //============================================================================== scope
-    if (layout.showScope)
+    if (layout.showScope && isInClip (layout.scope))
     {
         const auto& s = layout.scope;
-        const auto cx = s.getX() + s.getWidth() / 2.0f;
-        const auto cy = s.getY() + s.getHeight() / 2.0f + (big ? 6.0f : 0.0f);
-        const auto r = 0.4f * juce::jmin (s.getWidth(), s.getHeight());
+        const ScopeShape shape (s, big);
 
         const juce::ScopedLock sl (analyser.lock);
 
         g.setColour (t.c3);
 
-        for (int i = 0; i < Analyser::scopeSize; i += 2)
+        for (int i = 0; i < Analyser::scopeSize; i += ScopeShape::dotStep)
         {
-            const auto l = analyser.scopeL[(size_t) i];
-            const auto q = analyser.scopeR[(size_t) i];
-            const auto x = cx + r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (q - l));
-            const auto y = cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q));
-
             // A fixed scatter of opacities gives the cloud some depth without any state.
             g.setOpacity (0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
-            g.fillRect (juce::Rectangle<float> (x, y, 1.6f, 1.6f));
+            g.fillRect (shape.dot (analyser.scopeL[(size_t) i], analyser.scopeR[(size_t) i]));
         }
 
         g.setOpacity (1.0f);
@@ -314,25 +401,25 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         if (big)
         {
             const auto value = corr >= 0.0f ? "+" + formatFixed (corr, 2) : formatFixed (corr, 2);
-            drawTextLine (g, value, { s.getRight() - 70.0f, s.getY() + 6.0f, 60.0f, 14.0f },
+            drawTextLine (g, value, ScopeShape::correlationValue (s),
                           makeMonoFont (10.0f, false), t.c2, juce::Justification::centredRight);
         }
 
         g.setColour (corr < 0.0f ? t.c5 : t.c3);
-        g.fillRect (juce::Rectangle<float> (s.getX() + 14.0f + (s.getWidth() - 28.0f) * (0.5f * corr + 0.5f) - 2.0f,
-                                            s.getBottom() - 11.0f, 4.0f, 7.0f));
+        g.fillRect (ScopeShape::correlationMark (s, corr));
     }
 
     //============================================================================== loudness
     if (! big)
     {
-        paintLevelStrip (g, t, layout.loudnessStrip);
+        if (isInClip (layout.loudnessStrip))
+            paintLevelStrip (g, t, layout.loudnessStrip);
     }
-    else
+    else if (isInClip (layout.loudnessPanel))
     {
         const auto& p = layout.loudnessPanel;
 
-        drawTextLine (g, formatLoudness (analyser.shortTerm), { p.getX() + 12.0f, p.getY() + 22.0f, 170.0f, 52.0f },
+        drawTextLine (g, formatLoudness (analyser.shortTerm), shortTermBox (p),
                       makeMonoFont (44.0f, true), t.c3, juce::Justification::centredLeft);
 
         const juce::String values[] = { formatLoudness (analyser.momentary),
@@ -351,6 +438,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const auto h = historyArea (p);
 
+        if (isInClip (h))
         {
             const juce::ScopedLock sl (analyser.lock);
             drawLoudnessHistory (g, h, analyser.shortTermHistory, t.c3);
@@ -365,45 +453,42 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     }
 
     //============================================================================== spectrum
-    paintSpectrum (g, t, layout.spectrum);
+    if (isInClip (layout.spectrum))
+        paintSpectrum (g, t, layout.spectrum);
 
     //============================================================================== VU
-    if (layout.showVU)
+    if (layout.showVU && isInClip (layout.vu))
     {
         const VuScale vu (layout.vu, big);
-        const auto needle = VuScale::angleOf (VuScale::positionOf ((analyser.vuL + analyser.vuR) / 2.0f));
         g.setColour (juce::Colour (t.light ? 0xffe5484d : 0xffffb030));
-        g.drawLine ({ vu.pointAt (needle, vu.needleStart), vu.pointAt (needle, vu.r + 6.0f) }, 2.5f);
+        g.drawLine (vu.needle ((analyser.vuL + analyser.vuR) / 2.0f), VuScale::needleThickness);
     }
 
     //============================================================================== waveform
+    if (isInClip (layout.waveform))
     {
         const auto& w = layout.waveform;
-        const auto ix = w.getX() + 6.0f;
-        const auto iy = w.getY() + 8.0f;
-        const auto iw = juce::jmax (w.getWidth() - 12.0f, 0.0f);
-        const auto ih = juce::jmax (w.getHeight() - 16.0f, 0.0f);
-        const auto mid = iy + ih / 2.0f;
+        const WaveformShape shape (w);
+        const auto ix = shape.ix;
+        const auto mid = shape.mid;
+        const auto n = shape.n;
 
         const juce::ScopedLock sl (analyser.lock);
 
-        const auto n = juce::jmin ((int) iw, Analyser::numColumns);
-
         if (n > 0)
         {
-            const auto cw = iw / (float) n;
+            const auto cw = shape.iw / (float) n;
 
             // Columns wider than a pixel are snapped to whole pixels: fractional edges would leave
             // anti-aliased seams that stripe and dim the whole wave.
             for (int b = 0; b < n; ++b)
             {
-                const auto k = (analyser.waveformColumn - n + 2 * Analyser::numColumns + b) % Analyser::numColumns;
-                const auto peak = juce::jmin (analyser.waveformPeak[(size_t) k], 1.0f);
+                const auto k = shape.columnIndex (analyser, b);
+                const auto half = shape.halfHeight (analyser.waveformPeak[(size_t) k]);
 
-                if (peak < 0.002f)
+                if (half <= 0.0f)
                     continue;
 
-                const auto half = juce::jmax (ih / 2.0f * peak, 1.0f);
                 g.setColour (t.c7.interpolatedWith (t.c8, analyser.waveformTone[(size_t) k]));
                 const auto left = std::round (ix + (float) b * cw);
                 const auto right = std::round (ix + (float) (b + 1) * cw);
@@ -424,7 +509,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         if (isBeforeExpiry (markerFlashExpiry))
         {
             g.setColour (t.c5);
-            g.fillRect (juce::Rectangle<float> (ix + iw - 3.0f, iy, 3.0f, ih));
+            g.fillRect (shape.flashBar());
         }
     }
 
@@ -437,9 +522,12 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         // Its right edge stays a pixel clear of the marker flash at the waveform's right edge.
         const juce::Rectangle<float> box (viewWidth - tw - 24.0f, viewHeight - 22.0f, tw + 14.0f, 16.0f);
 
-        g.setColour (t.c0.withAlpha ((juce::uint8) 0xcc));
-        g.fillRect (box);
-        drawTextLine (g, name, box, font, t.c2, juce::Justification::centred);
+        if (isInClip (box))
+        {
+            g.setColour (t.c0.withAlpha ((juce::uint8) 0xcc));
+            g.fillRect (box);
+            drawTextLine (g, name, box, font, t.c2, juce::Justification::centred);
+        }
     }
 
     if (recording)
@@ -449,12 +537,10 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     }
 
     //============================================================================== status message
-    if (isStatusShowing())
+    if (isStatusShowing() && isInClip (getStatusBox (layout)))
     {
         const auto font = makeMonoFont (11.0f, true);
-        const auto tw = getTextWidth (font, toastText);
-        const auto& q = layout.spectrum;
-        const juce::Rectangle<float> box (q.getX() + 8.0f, big ? q.getY() + 8.0f : viewHeight - 24.0f, tw + 20.0f, 18.0f);
+        const auto box = getStatusBox (layout);
         const auto colour = toastIsError ? t.c5 : t.c3;
 
         g.setColour (t.c0.withAlpha (0.9f));
@@ -463,6 +549,96 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         g.drawRect (box, 1.0f);
         drawTextLine (g, toastText, box, font, colour, juce::Justification::centred);
     }
+}
+
+juce::Rectangle<float> Impl::getStatusBox (const Layout& layout) const
+{
+    const auto tw = getTextWidth (makeMonoFont (11.0f, true), toastText);
+    const auto& q = layout.spectrum;
+    const auto top = Layout::isBigLook ((float) getHeight()) ? q.getY() + 8.0f : (float) getHeight() - 24.0f;
+    return { q.getX() + 8.0f, top, tw + 20.0f, 18.0f };
+}
+
+Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
+{
+    const auto big = Layout::isBigLook ((float) getHeight());
+    LiveAreas areas {};
+
+    // Small, and everything in it may change with the recording's clock and state.
+    areas[liveRecPanel] = layout.rec;
+
+    const juce::ScopedLock sl (analyser.lock);
+
+    if (layout.showScope)
+    {
+        const auto& s = layout.scope;
+        const ScopeShape shape (s, big);
+        auto left = shape.cx, right = shape.cx, top = shape.cy, bottom = shape.cy;
+
+        for (int i = 0; i < Analyser::scopeSize; i += ScopeShape::dotStep)
+        {
+            const auto dot = shape.dot (analyser.scopeL[(size_t) i], analyser.scopeR[(size_t) i]);
+            left = juce::jmin (left, dot.getX());
+            right = juce::jmax (right, dot.getRight());
+            top = juce::jmin (top, dot.getY());
+            bottom = juce::jmax (bottom, dot.getBottom());
+        }
+
+        areas[liveScopeCloud] = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (1.0f);
+        areas[liveScopeBar] = ScopeShape::correlationMark (s, analyser.correlation).expanded (1.0f);
+
+        if (big)
+            areas[liveScopeValue] = ScopeShape::correlationValue (s).expanded (textSlack);
+    }
+
+    if (! big)
+    {
+        // The bars, hold marks and numbers fill most of the block anyway.
+        areas[liveLoudness] = layout.loudnessStrip;
+    }
+    else
+    {
+        const auto& p = layout.loudnessPanel;
+        auto numbers = shortTermBox (p);
+
+        for (int i = 0; i < 4; ++i)
+            numbers = numbers.getUnion (loudnessBox (p, i).withTrimmedTop (11.0f));
+
+        areas[liveLoudness] = numbers.expanded (textSlack);
+
+        // The lines move on only every fifth of a second.
+        if (analyser.shortTermHistory != shownShortTermHistory || analyser.integratedHistory != shownIntegratedHistory)
+            areas[liveHistory] = historyArea (p).expanded (2.0f);
+    }
+
+    areas[liveSpectrum] = getSpectrumCurveArea (layout.spectrum);
+    areas[liveSpectrumReadout] = getSpectrumReadoutRow (layout.spectrum);
+
+    if (layout.showVU)
+    {
+        const VuScale vu (layout.vu, big);
+        const auto needle = vu.needle ((analyser.vuL + analyser.vuR) / 2.0f);
+        areas[liveNeedle] = juce::Rectangle<float> (needle.getStart(), needle.getEnd()).expanded (VuScale::needleThickness / 2.0f + 1.0f);
+    }
+
+    {
+        const WaveformShape shape (layout.waveform);
+        auto highest = 0.0f;
+
+        for (int b = 0; b < shape.n; ++b)
+            highest = juce::jmax (highest, shape.halfHeight (analyser.waveformPeak[(size_t) shape.columnIndex (analyser, b)]));
+
+        if (highest > 0.0f)
+            areas[liveWaveform] = juce::Rectangle<float> (shape.ix, shape.mid - highest, shape.iw, 2.0f * highest).expanded (1.0f);
+
+        if (isBeforeExpiry (markerFlashExpiry))
+            areas[liveMarkerFlash] = shape.flashBar().expanded (1.0f);
+    }
+
+    if (isStatusShowing())
+        areas[liveStatus] = getStatusBox (layout).expanded (textSlack);
+
+    return areas;
 }
 
 } // namespace nuv

@@ -27,6 +27,30 @@ struct SpectrumAxes
     // A display tilt of 3 dB per octave about 1 kHz, so that pink-ish programme looks level.
     static float tilt (float f) { return 3.0f * std::log2 (f / 1000.0f); }
 
+    /** The height of band i's level, tilted for the band's frequency. */
+    float bandY (float level, int i) const { return yOf (level + tilt (20.0f * std::pow (1000.0f, (float) i / 511.0f))); }
+
+    /** The centre of the dominant frequency's dot on the curve; false while no dot is shown. */
+    bool findDominantDot (const Analyser& a, juce::Point<float>& centre) const
+    {
+        const auto f = a.dominantFreq;
+
+        if (! (f > 25.0f && a.dominantLevel > -70.0f))
+            return false;
+
+        const auto band = juce::jlimit (0, Analyser::numBands - 1, (int) std::round (std::log (f / 20.0f) * 511.0f / logRange));
+        centre = { xOf (f), yOf (a.spectrum[(size_t) band] + tilt (f)) };
+        return true;
+    }
+
+    /** The dominant frequency's readout box lies in this row, from 12 to 30 pixels down. */
+    float readoutTop() const { return iy + 12.0f; }
+
+    static constexpr float readoutHeight = 18.0f;
+    static constexpr float dotRadius = 3.0f;
+    static constexpr float curveThickness = 1.4f;
+    static constexpr float peakThickness = 1.0f;
+
     const float logRange = std::log (1000.0f);
     const float ix, iy, iw, ih;
 };
@@ -110,10 +134,6 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     const auto iy = axes.iy;
     const auto iw = axes.iw;
     const auto ih = axes.ih;
-    const auto logRange = axes.logRange;
-    const auto xOf = [&axes] (float f) { return axes.xOf (f); };
-    const auto yOf = [&axes] (float v) { return axes.yOf (v); };
-    const auto tilt = SpectrumAxes::tilt;
 
     const juce::ScopedLock sl (analyser.lock);
 
@@ -122,10 +142,9 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 
     for (int i = 0; i < Analyser::numBands; ++i)
     {
-        const auto f = 20.0f * std::pow (1000.0f, (float) i / 511.0f);
         const auto x = ix + iw * (float) i / 511.0f;
-        curveY[(size_t) i] = yOf (analyser.spectrum[(size_t) i] + tilt (f));
-        peakY[(size_t) i] = yOf (analyser.spectrumPeak[(size_t) i] + tilt (f));
+        curveY[(size_t) i] = axes.bandY (analyser.spectrum[(size_t) i], i);
+        peakY[(size_t) i] = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
 
         if (i == 0)
             fill.startNewSubPath (x, curveY[(size_t) i]);
@@ -154,23 +173,20 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     g.setOpacity (1.0f);
 
     g.setColour (t.c4);
-    drawColumnLine (g, peakY, ix, iw, 1.0f);
+    drawColumnLine (g, peakY, ix, iw, SpectrumAxes::peakThickness);
 
     g.setColour (t.c3);
-    drawColumnLine (g, curveY, ix, iw, 1.4f);
+    drawColumnLine (g, curveY, ix, iw, SpectrumAxes::curveThickness);
 
     const auto f = analyser.dominantFreq;
     const auto level = analyser.dominantLevel;
 
-    if (f > 25.0f && level > -70.0f)
+    if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
     {
-        const auto xd = xOf (f);
-        const auto band = juce::jlimit (0, Analyser::numBands - 1,
-                                        (int) std::round (std::log (f / 20.0f) * 511.0f / logRange));
-        const auto yd = yOf (analyser.spectrum[(size_t) band] + tilt (f));
+        const auto xd = dot.x;
 
         g.setColour (t.c5);
-        g.fillEllipse (xd - 3.0f, yd - 3.0f, 6.0f, 6.0f);
+        g.fillEllipse (juce::Rectangle<float> (2.0f * SpectrumAxes::dotRadius, 2.0f * SpectrumAxes::dotRadius).withCentre (dot));
 
         // The text is shaped once, for its width and its drawing alike (as drawTextLine would draw
         // it: one line from the left, centred in height); it changes with nearly every frame.
@@ -197,17 +213,46 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.reduceClipRegion (r.getSmallestIntegerContainer());
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
-        g.fillRect (juce::Rectangle<float> (bx, iy + 12.0f, bw, 18.0f));
+        g.fillRect (juce::Rectangle<float> (bx, axes.readoutTop(), bw, SpectrumAxes::readoutHeight));
 
         g.setFont (font);
         g.setColour (t.c5);
-        readout.justifyGlyphs (0, readout.getNumGlyphs(), 0.0f, 0.0f, bw, 18.0f, juce::Justification::centredLeft);
-        readout.draw (g, juce::AffineTransform::translation (bx + 6.0f, iy + 12.0f));
+        readout.justifyGlyphs (0, readout.getNumGlyphs(), 0.0f, 0.0f, bw, SpectrumAxes::readoutHeight, juce::Justification::centredLeft);
+        readout.draw (g, juce::AffineTransform::translation (bx + 6.0f, axes.readoutTop()));
     }
 
     if (Layout::isBigLook ((float) getHeight()))
         drawTextLine (g, "ESPECTRO", { r.getX() + 12.0f, r.getY() + r.getHeight() - 20.0f, 120.0f, 14.0f },
                       makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
+}
+
+juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) const
+{
+    const SpectrumAxes axes (r);
+    const juce::ScopedLock sl (analyser.lock);
+
+    auto top = r.getBottom();
+
+    for (int i = 0; i < Analyser::numBands; ++i)
+        top = juce::jmin (top, axes.bandY (analyser.spectrum[(size_t) i], i) - SpectrumAxes::curveThickness / 2.0f,
+                          axes.bandY (analyser.spectrumPeak[(size_t) i], i) - SpectrumAxes::peakThickness / 2.0f);
+
+    if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
+        top = juce::jmin (top, dot.y - SpectrumAxes::dotRadius);
+
+    // A pixel more for the edges' anti-aliasing.
+    return r.withTop (juce::jmax (r.getY(), top - 1.0f));
+}
+
+juce::Rectangle<float> Impl::getSpectrumReadoutRow (juce::Rectangle<float> r) const
+{
+    const SpectrumAxes axes (r);
+    const juce::ScopedLock sl (analyser.lock);
+
+    if (juce::Point<float> dot; ! axes.findDominantDot (analyser, dot))
+        return {};
+
+    return { r.getX(), axes.readoutTop() - 1.0f, r.getWidth(), SpectrumAxes::readoutHeight + 2.0f };
 }
 
 } // namespace nuv
