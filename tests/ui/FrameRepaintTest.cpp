@@ -1,0 +1,200 @@
+#include "ui/Impl.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+// Between changes of look, theme or state a tick repaints only where the meters draw now or drew
+// a frame before. A window that keeps its pixels between frames and repaints only what the tick
+// asks for, clearing each rectangle first as the X11 window does, must show after every tick
+// exactly the frame drawn afresh.
+namespace
+{
+    /** The number of pixels that differ, and the first of them. */
+    int countDifferences (const juce::Image& a, const juce::Image& b, juce::Point<int>& first)
+    {
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+        int differences = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            const auto* la = reinterpret_cast<const juce::uint32*> (pa.getLinePointer (y));
+            const auto* lb = reinterpret_cast<const juce::uint32*> (pb.getLinePointer (y));
+
+            if (std::memcmp (la, lb, (size_t) a.getWidth() * sizeof (juce::uint32)) == 0)
+                continue;
+
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (la[x] != lb[x] && differences++ == 0)
+                    first = { x, y };
+        }
+
+        return differences;
+    }
+
+    /** What plays into the meters for a stretch of frames. */
+    enum class Sound { pink, loudTone, silence, quietTone };
+
+    /** One tick's worth of sound (800 frames at 48 kHz) of a kind, continuing from the last. */
+    class SoundSource
+    {
+    public:
+        void fill (Sound sound, std::vector<float>& left, std::vector<float>& right)
+        {
+            for (size_t i = 0; i < left.size(); ++i, ++n)
+            {
+                switch (sound)
+                {
+                    case Sound::pink:
+                    {
+                        // Voss-McCartney pink noise, a little different on the two sides.
+                        const int row = n == 0 ? 0 : juce::jmin (7, __builtin_ctz ((unsigned) n));
+                        rows[0][row] = white (random);
+                        rows[1][row] = white (random);
+                        float sums[2] {};
+
+                        for (int c = 0; c < 2; ++c)
+                            for (auto v : rows[c])
+                                sums[c] += v;
+
+                        left[i] = 0.08f * sums[0];
+                        right[i] = 0.08f * sums[1];
+                        break;
+                    }
+
+                    case Sound::loudTone:
+                        left[i] = right[i] = 0.9f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) n / 48000.0f);
+                        break;
+
+                    case Sound::quietTone:
+                        left[i] = 0.01f * std::sin (2.0f * juce::MathConstants<float>::pi * 2000.0f * (float) n / 48000.0f);
+                        right[i] = -left[i];
+                        break;
+
+                    case Sound::silence:
+                        left[i] = right[i] = 0.0f;
+                        break;
+                }
+            }
+        }
+
+    private:
+        std::mt19937 random { 7 };
+        std::uniform_real_distribution<float> white { -1.0f, 1.0f };
+        float rows[2][8] {};
+        int n = 0;
+    };
+}
+
+class FrameRepaintTest : public TempHomeTest
+{
+protected:
+    /** One frame: sound into the meters, the tick, and the window's repaint of what it asked for;
+        then the window's pixels against the frame drawn afresh.
+    */
+    void runFrame (Sound sound, const juce::String& what)
+    {
+        sounds.fill (sound, left, right);
+        view->pushAudioAtRate (left.data(), right.data(), (int) left.size(), 48000.0);
+        view->tick (nuv::Impl::tickSeconds);
+        const auto clockBefore = getClockState();
+
+        if (view->frameRepaintWhole)
+        {
+            screen.clear (screen.getBounds());
+            juce::Graphics g (screen);
+            view->paint (g);
+        }
+        else
+        {
+            for (const auto r : view->frameRepaint)
+                screen.clear (r);
+
+            juce::LowLevelGraphicsSoftwareRenderer context (screen, {}, view->frameRepaint);
+            juce::Graphics g (context);
+            view->paint (g);
+            ++partialFrames;
+        }
+
+        juce::Image fresh (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+        {
+            juce::Graphics g (fresh);
+            view->paint (g);
+        }
+
+        // A status message or marker flash that ran out between the two paints makes them differ
+        // by right; the next frame shows whether the window caught up.
+        if (getClockState() != clockBefore)
+            return;
+
+        juce::Point<int> first;
+        const auto differences = countDifferences (fresh, screen, first);
+        EXPECT_EQ (differences, 0) << what << " at " << screen.getWidth() << "x" << screen.getHeight() << " in theme "
+                                   << view->currentTheme << ", first at " << first.toString();
+    }
+
+    /** What the painting reads from the clock: the status message and the marker flash. */
+    std::pair<bool, bool> getClockState() const
+    {
+        return { view->isStatusShowing(), nuv::Impl::isBeforeExpiry (view->markerFlashExpiry) };
+    }
+
+    std::unique_ptr<nuv::Impl> view;
+    juce::Image screen;
+    SoundSource sounds;
+    std::vector<float> left = std::vector<float> (800), right = std::vector<float> (800);
+    int partialFrames = 0;
+};
+
+TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
+{
+    const struct { int width, height; } sizes[] = { { 600, 90 }, { 1700, 130 }, { 900, 600 }, { 1400, 860 } };
+
+    for (const auto size : sizes)
+    {
+        for (const auto theme : { 1, 5 })   // dark, light
+        {
+            view = std::make_unique<nuv::Impl>();
+            view->stopTimer();
+            view->setSize (size.width, size.height);
+            view->setTheme (theme);
+            screen = juce::Image (juce::Image::ARGB, size.width, size.height, true);
+            partialFrames = 0;
+
+            for (int i = 0; i < 30; ++i)
+                runFrame (Sound::pink, "pink noise");
+
+            for (int i = 0; i < 20; ++i)
+                runFrame (Sound::loudTone, "a loud tone, the needle rising");
+
+            view->setRecording (true);
+
+            for (int i = 0; i < 25; ++i)
+                runFrame (Sound::silence, "silence while recording, the needle falling");
+
+            view->setRecording (false);
+
+            // A status message that appears, stays a few frames and goes by itself.
+            view->showStatus ("Loudness reiniciado", false, 120);
+
+            for (int i = 0; i < 1000 && view->isStatusShowing(); ++i)
+                runFrame (Sound::quietTone, "a quiet tone under a status message");
+
+            runFrame (Sound::quietTone, "the status message gone");
+
+            view->markerFlashExpiry = juce::Time::getMillisecondCounter() + 100;
+
+            for (int i = 0; i < 1000 && nuv::Impl::isBeforeExpiry (view->markerFlashExpiry); ++i)
+                runFrame (Sound::pink, "pink noise under a marker flash");
+
+            view->switchTheme (theme == 1 ? 5 : 1);
+
+            for (int i = 0; i < 30; ++i)
+                runFrame (Sound::pink, "pink noise through a theme change");
+
+            EXPECT_GT (partialFrames, 60) << "frames repainted in part at " << size.width << "x" << size.height;
+        }
+    }
+}
