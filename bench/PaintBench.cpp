@@ -36,19 +36,19 @@ struct PaintFixture
 
         view = std::make_unique<nuv::Impl>();
         view->stopTimer();
+        feed (60 * 4);
+    }
 
-        // Voss-McCartney pink noise, a little different on the two sides.
-        std::mt19937 random (5);
+    /** Ticks of pink noise into the view: Voss-McCartney, a little different on the two sides. */
+    void feed (int ticks)
+    {
         std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-        float rows[2][8] {};
         std::vector<float> left (800), right (800);
 
-        for (int block = 0; block < 60 * 4; ++block)
+        for (int block = 0; block < ticks; ++block)
         {
-            for (size_t i = 0; i < left.size(); ++i)
+            for (size_t i = 0; i < left.size(); ++i, ++n)
             {
-                const auto n = (int) (block * 800 + (int) i);
-
                 for (int c = 0; c < 2; ++c)
                 {
                     const int row = n == 0 ? 0 : juce::jmin (7, __builtin_ctz ((unsigned) n));
@@ -76,6 +76,9 @@ struct PaintFixture
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File home;
     std::unique_ptr<nuv::Impl> view;
+    std::mt19937 random { 5 };
+    float rows[2][8] {};
+    int n = 0;
 };
 
 PaintFixture& getFixture()
@@ -138,6 +141,92 @@ void paintFrame (benchmark::State& state, int width, int height)
     state.counters["decor_pixels"] = pixels;
 }
 
+/** What the window does for a tick's repaint: clears the rectangles and paints the view clipped to
+    them (the whole view when the list is empty). Median milliseconds over many frames, taking the
+    lists in turn.
+*/
+double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vector<juce::RectangleList<int>>& lists, int frames)
+{
+    std::vector<double> times;
+    times.reserve ((size_t) frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto& list = lists[(size_t) i % lists.size()];
+        const auto start = Clock::now();
+
+        if (list.isEmpty())
+        {
+            image.clear (image.getBounds());
+            juce::Graphics g (image);
+            view.paint (g);
+        }
+        else
+        {
+            for (const auto r : list)
+                image.clear (r);
+
+            juce::LowLevelGraphicsSoftwareRenderer context (image, {}, list);
+            juce::Graphics g (context);
+            view.paint (g);
+        }
+
+        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+    }
+
+    std::nth_element (times.begin(), times.begin() + frames / 2, times.end());
+    return times[(size_t) frames / 2];
+}
+
+/** A tick's frame as the window repaints it now, only where the meters change, against the whole
+    view as before, in the same run; both with the window's clearing of what it repaints. The
+    rectangles are those of 26 ticks of pink noise in a row (two steps of the loudness history).
+    "partial_ms" and "whole_ms", medians of 260 frames each, their ratio, and the share of the view's
+    pixels that a partial frame repaints on average.
+*/
+void paintTickFrame (benchmark::State& state, int width, int height)
+{
+    auto& fixture = getFixture();
+    auto& view = *fixture.view;
+    view.setSize (width, height);
+    view.paintCaching = true;
+    fixture.feed (30);
+
+    std::vector<juce::RectangleList<int>> lists;
+    double pixels = 0.0;
+
+    for (int i = 0; i < 26; ++i)
+    {
+        fixture.feed (1);
+
+        if (view.frameRepaintWhole)
+            state.SkipWithError ("a tick of pink noise repainted the whole view");
+
+        lists.push_back (view.frameRepaint);
+
+        for (const auto r : view.frameRepaint)
+            pixels += (double) r.getWidth() * r.getHeight();
+    }
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    const std::vector<juce::RectangleList<int>> whole (1);
+    double partial = 0.0, reference = 0.0;
+
+    for (auto _ : state)
+    {
+        reference = medianWindowFrameMs (view, image, whole, 260);
+        partial = medianWindowFrameMs (view, image, lists, 260);
+    }
+
+    state.counters["whole_ms"] = reference;
+    state.counters["partial_ms"] = partial;
+    state.counters["ratio"] = partial / reference;
+    state.counters["repainted_share"] = pixels / (double) lists.size() / ((double) width * height);
+}
+
+void BM_TickFrameStrip (benchmark::State& state)   { paintTickFrame (state, 1600, 130); }
+void BM_TickFrameBig (benchmark::State& state)     { paintTickFrame (state, 1400, 860); }
+
 void BM_PaintStrip (benchmark::State& state)   { paintFrame (state, 1600, 130); }
 void BM_PaintBig (benchmark::State& state)     { paintFrame (state, 1400, 860); }
 
@@ -145,3 +234,5 @@ void BM_PaintBig (benchmark::State& state)     { paintFrame (state, 1400, 860); 
 
 BENCHMARK (BM_PaintStrip)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PaintBig)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TickFrameStrip)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TickFrameBig)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -186,6 +186,41 @@ juce::Rectangle<float> shortTermBox (juce::Rectangle<float> p)
     return { p.getX() + 12.0f, p.getY() + 22.0f, 170.0f, 52.0f };
 }
 
+/** Limits the drawing to one panel while it lives, when any of the panel is to be drawn at all.
+    A frame repainted in part has a clip of several rectangles, each of which every fill is
+    checked against; inside one panel only one or two of them remain.
+*/
+class PanelClip
+{
+public:
+    PanelClip (juce::Graphics& g, juce::Rectangle<float> panel)
+        : graphics (g),
+          bounds (panel.getSmallestIntegerContainer()),
+          visible (g.clipRegionIntersects (bounds))
+    {
+        if (visible)
+        {
+            g.saveState();
+            g.reduceClipRegion (bounds);
+        }
+    }
+
+    ~PanelClip()
+    {
+        if (visible)
+            graphics.restoreState();
+    }
+
+    explicit operator bool() const noexcept   { return visible; }
+
+private:
+    juce::Graphics& graphics;
+    const juce::Rectangle<int> bounds;
+    const bool visible;
+
+    JUCE_DECLARE_NON_COPYABLE (PanelClip)
+};
+
 // Text and anti-aliased edges may reach a little beyond the boxes they are laid out in.
 constexpr float textSlack = 3.0f;
 
@@ -374,11 +409,11 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         return g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (1));
     };
 
-    if (isInClip (layout.rec))
+    if (const PanelClip clip (g, layout.rec); clip)
         paintRecPanel (g, t, layout.rec);
 
     //============================================================================== scope
-    if (layout.showScope && isInClip (layout.scope))
+    if (const PanelClip clip (g, layout.scope); layout.showScope && clip)
     {
         const auto& s = layout.scope;
         const ScopeShape shape (s, big);
@@ -412,10 +447,10 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     //============================================================================== loudness
     if (! big)
     {
-        if (isInClip (layout.loudnessStrip))
+        if (const PanelClip clip (g, layout.loudnessStrip); clip)
             paintLevelStrip (g, t, layout.loudnessStrip);
     }
-    else if (isInClip (layout.loudnessPanel))
+    else if (const PanelClip clip (g, layout.loudnessPanel); clip)
     {
         const auto& p = layout.loudnessPanel;
 
@@ -453,11 +488,11 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     }
 
     //============================================================================== spectrum
-    if (isInClip (layout.spectrum))
+    if (const PanelClip clip (g, layout.spectrum); clip)
         paintSpectrum (g, t, layout.spectrum);
 
     //============================================================================== VU
-    if (layout.showVU && isInClip (layout.vu))
+    if (const PanelClip clip (g, layout.vu); layout.showVU && clip)
     {
         const VuScale vu (layout.vu, big);
         g.setColour (juce::Colour (t.light ? 0xffe5484d : 0xffffb030));
@@ -465,7 +500,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     }
 
     //============================================================================== waveform
-    if (isInClip (layout.waveform))
+    if (const PanelClip clip (g, layout.waveform); clip)
     {
         const auto& w = layout.waveform;
         const WaveformShape shape (w);
