@@ -599,8 +599,10 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
     const auto big = Layout::isBigLook ((float) getHeight());
     LiveAreas areas {};
 
-    // Small, and everything in it may change with the recording's clock and state.
-    areas[liveRecPanel] = layout.rec;
+    // The button and the rows, which follow the recording's clock and state; the small buttons
+    // too where the rows reach under them.
+    const auto& rec = layout.rec;
+    areas[liveRecPanel] = areSmallButtonsDecor (rec) ? rec.withBottom (Layout::getRecRowsBottom (rec, big) + textSlack) : rec;
 
     const juce::ScopedLock sl (analyser.lock);
 

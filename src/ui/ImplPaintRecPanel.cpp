@@ -111,7 +111,7 @@ void Impl::paintRecPanel (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 
 bool Impl::areSmallButtonsDecor (juce::Rectangle<float> r) const
 {
-    const auto rowsBottom = Layout::getRecRowBase (r, Layout::isBigLook ((float) getHeight())) + 28.0f;
+    const auto rowsBottom = Layout::getRecRowsBottom (r, Layout::isBigLook ((float) getHeight()));
     return rowsBottom <= Layout::getSmallButton (r, 0).getY();
 }
 

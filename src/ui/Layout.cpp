@@ -79,7 +79,12 @@ juce::Rectangle<float> Layout::getRecButton (juce::Rectangle<float> rec, bool bi
 
 bool Layout::hasRecSecondRow (juce::Rectangle<float> rec, bool bigLook) noexcept
 {
-    return getRecRowBase (rec, bigLook) + 28.0f <= rec.getBottom() - 22.0f;
+    return getRecRowsBottom (rec, bigLook) <= rec.getBottom() - 22.0f;
+}
+
+float Layout::getRecRowsBottom (juce::Rectangle<float> rec, bool bigLook) noexcept
+{
+    return getRecRowBase (rec, bigLook) + 28.0f;
 }
 
 float Layout::getRecRowBase (juce::Rectangle<float> rec, bool bigLook) noexcept

@@ -38,6 +38,9 @@ struct Layout
     */
     static float getRecRowBase (juce::Rectangle<float> rec, bool bigLook) noexcept;
 
+    /** The foot of the REC panel's two rows, 28 pixels under their top. */
+    static float getRecRowsBottom (juce::Rectangle<float> rec, bool bigLook) noexcept;
+
     /** Whether the REC panel's second row fits above the small buttons' glyphs, which reach 22
         pixels above the panel's foot: not in the lowest strips (below 90 pixels), which show the
         first row alone.
