@@ -1,7 +1,5 @@
 #include "audio/Analyser.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -80,9 +78,9 @@ Analyser::Analyser()
       fifo (std::make_unique<juce::AbstractFifo> (fifoCapacity)),
       fifoL ((size_t) fifoCapacity, 0.0f),
       fifoR ((size_t) fifoCapacity, 0.0f),
-      fft (std::make_unique<juce::dsp::FFT> (fftOrder)),
       hann ((size_t) fftSize),
-      fftBuffer ((size_t) fftSize * 2, 0.0f),
+      windowed ((size_t) fftSize, 0.0f),
+      magnitudes ((size_t) fftSize / 2, 0.0f),
       monoRing ((size_t) fftSize, 0.0f)
 {
     for (int i = 0; i < fftSize; ++i)
@@ -384,13 +382,12 @@ void Analyser::processLoudnessBlock (double power)
 void Analyser::updateSpectrum (double dt)
 {
     for (int i = 0; i < fftSize; ++i)
-        fftBuffer[(size_t) i] = monoRing[(size_t) ((monoIndex + i) & (fftSize - 1))] * hann[(size_t) i];
+        windowed[(size_t) i] = monoRing[(size_t) ((monoIndex + i) & (fftSize - 1))] * hann[(size_t) i];
 
-    std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
+    // Only the bins below half the rate are read.
+    fft.perform (windowed.data(), magnitudes.data());
 
-    fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), false);
-
-    const float* magnitude = fftBuffer.data();
+    const float* magnitude = magnitudes.data();
     const double binHz = sampleRate / fftSize;
     const auto fall = (float) (40.0 * dt);
     const auto peakFall = (float) (8.0 * dt);
@@ -456,8 +453,8 @@ void Analyser::updateSpectrum (double dt)
         }
         else
         {
-            // Bins past 4095 are the mirror image of those below half the rate (and past
-            // 8191 lie outside the buffer), so a band above half the rate reads the last bin.
+            // Bins past 4095 would be the mirror image of those below half the rate (and are
+            // not computed), so a band above half the rate reads the last bin.
             const int k0 = std::clamp ((int) std::floor (lo / binHz), 1, 4095);
             const int k1 = std::max (k0, std::min (4095, (int) std::ceil (hi / binHz)));
 

@@ -2,17 +2,13 @@
 
 #include "audio/KWeighting.h"
 #include "audio/LoudnessHistogram.h"
+#include "audio/RealFftMagnitudes.h"
 #include "audio/TruePeakDetector.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
 #include <vector>
-
-namespace juce::dsp
-{
-class FFT;
-}
 
 /** The live measurement record.
 
@@ -101,9 +97,10 @@ struct Analyser
     std::unique_ptr<juce::AbstractFifo> fifo;
     std::vector<float> fifoL, fifoR;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    RealFftMagnitudes fft { fftOrder };
     std::vector<float> hann;
-    std::vector<float> fftBuffer;
+    std::vector<float> windowed;    // the ring's last fftSize samples through the window
+    std::vector<float> magnitudes;  // bins 0 to fftSize / 2 - 1
 
     std::vector<float> monoRing;
     int monoIndex = 0;
