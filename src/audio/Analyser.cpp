@@ -381,8 +381,14 @@ void Analyser::processLoudnessBlock (double power)
 
 void Analyser::updateSpectrum (double dt)
 {
-    for (int i = 0; i < fftSize; ++i)
-        windowed[(size_t) i] = monoRing[(size_t) ((monoIndex + i) & (fftSize - 1))] * hann[(size_t) i];
+    // The ring from its oldest sample on, in two straight runs that the compiler can vectorise.
+    const auto older = (size_t) (fftSize - monoIndex);
+
+    for (size_t i = 0; i < older; ++i)
+        windowed[i] = monoRing[(size_t) monoIndex + i] * hann[i];
+
+    for (size_t i = older; i < (size_t) fftSize; ++i)
+        windowed[i] = monoRing[i - older] * hann[i];
 
     // Only the bins below half the rate are read.
     fft.perform (windowed.data(), magnitudes.data());

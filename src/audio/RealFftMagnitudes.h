@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <complex>
 #include <memory>
 #include <vector>
@@ -16,7 +18,7 @@ class FFT;
     the odd ones as imaginary parts) and the two interleaved spectra are then separated: half the
     transform a complex one of the whole block costs. Nothing is allocated after construction.
 */
-class RealFftMagnitudes
+class RealFftMagnitudes final
 {
 public:
     /** For blocks of 2^order samples; order at least 2. */
@@ -32,4 +34,6 @@ private:
     const int size;
     std::unique_ptr<juce::dsp::FFT> halfSizeFft;
     std::vector<std::complex<float>> packed, spectrum, twiddles;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealFftMagnitudes)
 };

@@ -16,6 +16,13 @@ juce::Font makeMonoFont (float height, bool bold)
 
 namespace
 {
+/** A line of glyphs with the union of their boxes, with and without the blanks. */
+struct SetLine
+{
+    juce::GlyphArrangement glyphs;
+    juce::Rectangle<float> bounds, inkBounds;
+};
+
 /** One font's characters as the shaper sets them alone, and which neighbours it sets side by side
     exactly as they are alone. Shaping a line costs far more than drawing it, and the readings
     change with nearly every frame; for the characters and pairs found plain here (no fallback
@@ -23,19 +30,20 @@ namespace
     the shaper's line, glyph for glyph and position for position. Message thread only, like all
     painting.
 */
-class GlyphTable
+class GlyphTable final
 {
 public:
     explicit GlyphTable (const juce::Font& f) : font (f) {}
 
     const juce::Font font;
 
-    /** Fills the arrangement with the text's glyphs along the baseline at 0 from x = 0, as
+    /** Fills the line with the text's glyphs along the baseline at 0 from x = 0, as
         GlyphArrangement::addLineOfText would; or returns false when the text needs the shaper.
     */
-    bool layOut (const juce::String& text, juce::GlyphArrangement& line)
+    bool layOut (const juce::String& text, SetLine& line)
     {
-        line.clear();
+        line.glyphs.clear();
+        line.bounds = line.inkBounds = {};
         auto pen = 0.0f;
         juce::juce_wchar previous = 0;
 
@@ -49,7 +57,15 @@ public:
 
             auto placed = glyph->glyph;
             placed.moveBy (pen, 0.0f);
-            line.addGlyph (placed);
+            line.glyphs.addGlyph (placed);
+
+            // The glyph's box as PositionedGlyph::getBounds gives it, without asking the font.
+            const juce::Rectangle<float> box (placed.getLeft(), glyph->box.getY(), glyph->advance, glyph->box.getHeight());
+            line.bounds = line.bounds.getUnion (box);
+
+            if (! placed.isWhitespace())
+                line.inkBounds = line.inkBounds.getUnion (box);
+
             pen += glyph->advance;
             previous = c;
         }
@@ -61,6 +77,7 @@ private:
     struct Glyph
     {
         juce::PositionedGlyph glyph;
+        juce::Rectangle<float> box;
         float advance = 0.0f;
         juce::Path outline;
         bool plain = false;
@@ -101,7 +118,7 @@ private:
         if (g.getCharacter() != c || g.getLeft() != 0.0f || g.getBaselineY() != 0.0f)
             return {};
 
-        Glyph result { g, g.getBounds().getWidth(), {}, true };
+        Glyph result { g, g.getBounds(), g.getBounds().getWidth(), {}, true };
         g.createPath (result.outline);
         return result;
     }
@@ -143,7 +160,7 @@ private:
 };
 
 /** Lays the text out without shaping it when the font's table allows; see GlyphTable. */
-bool layOutSimply (const juce::Font& font, const juce::String& text, juce::GlyphArrangement& line)
+bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& line)
 {
     if (font.isUnderlined() || text.isEmpty())
         return false;
@@ -177,30 +194,44 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 
     // What Graphics::drawText does, but with the line put together from the font's glyphs
     // instead of shaped; a line that does not fit its box goes to drawText, which cuts it where
-    // the shaper breaks it.
-    static juce::GlyphArrangement line;
+    // the shaper breaks it, and so does the rare justified one.
+    static SetLine line;
 
-    if (! layOutSimply (font, text, line)
-        || line.getBoundingBox (0, -1, true).getRight() > area.getWidth() - 0.01f)
+    if (justification.testFlags (juce::Justification::horizontallyJustified)
+        || ! layOutSimply (font, text, line) || line.bounds.getRight() > area.getWidth() - 0.01f)
     {
         g.drawText (text, area, justification, false);
         return;
     }
 
-    line.justifyGlyphs (0, line.getNumGlyphs(), 0.0f, 0.0f, area.getWidth(), area.getHeight(), justification);
-    line.draw (g, juce::AffineTransform::translation (area.getX(), area.getY()));
+    // As GlyphArrangement::justifyGlyphs places the line in the box, from the boxes kept.
+    const auto width = area.getWidth();
+    const auto height = area.getHeight();
+    const auto bb = justification.testFlags (juce::Justification::horizontallyCentred) ? line.inkBounds : line.bounds;
+    auto deltaX = 0.0f, deltaY = 0.0f;
+
+    if (justification.testFlags (juce::Justification::horizontallyCentred))  deltaX += (width - bb.getWidth()) * 0.5f - bb.getX();
+    else if (justification.testFlags (juce::Justification::right))           deltaX += width - bb.getRight();
+    else                                                                     deltaX -= bb.getX();
+
+    if (justification.testFlags (juce::Justification::top))                   deltaY -= bb.getY();
+    else if (justification.testFlags (juce::Justification::bottom))           deltaY += height - bb.getBottom();
+    else                                                                     deltaY += (height - bb.getHeight()) * 0.5f - bb.getY();
+
+    line.glyphs.moveRangeOfGlyphs (0, line.glyphs.getNumGlyphs(), deltaX, deltaY);
+    line.glyphs.draw (g, juce::AffineTransform::translation (area.getX(), area.getY()));
 }
 
 bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text)
 {
-    juce::GlyphArrangement line;
+    SetLine line;
     return layOutSimply (font, text, line);
 }
 
 float getTextWidth (const juce::Font& font, const juce::String& text)
 {
-    if (juce::GlyphArrangement line; layOutSimply (font, text, line))
-        return line.getBoundingBox (0, -1, true).getWidth();
+    if (SetLine line; layOutSimply (font, text, line))
+        return line.bounds.getWidth();
 
     // Every frame asks for the same few widths (the theme's name, a status message), and shaping
     // a text costs more than drawing it; so the last few widths are kept. Message thread only.
