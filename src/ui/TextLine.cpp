@@ -159,27 +159,51 @@ private:
     std::unordered_map<juce::uint64, bool> pairs;
 };
 
-/** Lays the text out without shaping it when the font's table allows; see GlyphTable. */
-bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& line)
+/** Every font's table, and the line that drawTextLine puts together. Deleted with the
+    framework's own font caches at shutdown, as it holds fonts and their typefaces.
+*/
+class GlyphTables final : public juce::DeletedAtShutdown
 {
-    if (font.isUnderlined() || text.isEmpty())
-        return false;
+public:
+    GlyphTables() = default;
 
-    static std::vector<std::unique_ptr<GlyphTable>> tables;
-
-    auto found = std::find_if (tables.begin(), tables.end(), [&font] (const auto& t) { return t->font == font; });
-
-    if (found == tables.end())
+    ~GlyphTables() override
     {
-        // A bounded set: the view uses a handful of sizes of one typeface.
-        if (tables.size() >= 32)
-            tables.clear();
-
-        tables.push_back (std::make_unique<GlyphTable> (font));
-        found = std::prev (tables.end());
+        clearSingletonInstance();
     }
 
-    return (*found)->layOut (text, line);
+    /** Lays the text out without shaping it when the font's table allows; see GlyphTable. */
+    bool layOut (const juce::Font& font, const juce::String& text, SetLine& line)
+    {
+        if (font.isUnderlined() || text.isEmpty())
+            return false;
+
+        auto found = std::find_if (tables.begin(), tables.end(), [&font] (const auto& t) { return t->font == font; });
+
+        if (found == tables.end())
+        {
+            // A bounded set: the view uses a handful of sizes of one typeface.
+            if (tables.size() >= 32)
+                tables.clear();
+
+            tables.push_back (std::make_unique<GlyphTable> (font));
+            found = std::prev (tables.end());
+        }
+
+        return (*found)->layOut (text, line);
+    }
+
+    SetLine line;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_INLINE (GlyphTables, false)
+
+private:
+    std::vector<std::unique_ptr<GlyphTable>> tables;
+};
+
+bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& line)
+{
+    return GlyphTables::getInstance()->layOut (font, text, line);
 }
 } // namespace
 
@@ -195,7 +219,7 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     // What Graphics::drawText does, but with the line put together from the font's glyphs
     // instead of shaped; a line that does not fit its box goes to drawText, which cuts it where
     // the shaper breaks it, and so does the rare justified one.
-    static SetLine line;
+    auto& line = GlyphTables::getInstance()->line;
 
     if (justification.testFlags (juce::Justification::horizontallyJustified)
         || ! layOutSimply (font, text, line) || line.bounds.getRight() > area.getWidth() - 0.01f)
