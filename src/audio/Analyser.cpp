@@ -78,9 +78,9 @@ Analyser::Analyser()
       fifo (std::make_unique<juce::AbstractFifo> (fifoCapacity)),
       fifoL ((size_t) fifoCapacity, 0.0f),
       fifoR ((size_t) fifoCapacity, 0.0f),
+      fft (std::make_unique<RealFftMagnitudes> (fftOrder)),
       hann ((size_t) fftSize),
-      windowed ((size_t) fftSize, 0.0f),
-      magnitudes ((size_t) fftSize / 2, 0.0f),
+      fftBuffer ((size_t) fftSize * 2, 0.0f),
       monoRing ((size_t) fftSize, 0.0f)
 {
     for (int i = 0; i < fftSize; ++i)
@@ -385,15 +385,15 @@ void Analyser::updateSpectrum (double dt)
     const auto older = (size_t) (fftSize - monoIndex);
 
     for (size_t i = 0; i < older; ++i)
-        windowed[i] = monoRing[(size_t) monoIndex + i] * hann[i];
+        fftBuffer[i] = monoRing[(size_t) monoIndex + i] * hann[i];
 
     for (size_t i = older; i < (size_t) fftSize; ++i)
-        windowed[i] = monoRing[i - older] * hann[i];
+        fftBuffer[i] = monoRing[i - older] * hann[i];
 
-    // Only the bins below half the rate are read.
-    fft.perform (windowed.data(), magnitudes.data());
+    // Only the bins below half the rate are read; their magnitudes replace the samples.
+    fft->perform (fftBuffer.data(), fftBuffer.data());
 
-    const float* magnitude = magnitudes.data();
+    const float* magnitude = fftBuffer.data();
     const double binHz = sampleRate / fftSize;
     const auto fall = (float) (40.0 * dt);
     const auto peakFall = (float) (8.0 * dt);

@@ -97,10 +97,9 @@ struct Analyser
     std::unique_ptr<juce::AbstractFifo> fifo;
     std::vector<float> fifoL, fifoR;
 
-    RealFftMagnitudes fft { fftOrder };
+    std::unique_ptr<RealFftMagnitudes> fft;
     std::vector<float> hann;
-    std::vector<float> windowed;    // the ring's last fftSize samples through the window
-    std::vector<float> magnitudes;  // bins 0 to fftSize / 2 - 1
+    std::vector<float> fftBuffer;
 
     std::vector<float> monoRing;
     int monoIndex = 0;

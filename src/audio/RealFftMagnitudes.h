@@ -27,7 +27,9 @@ public:
 
     int getSize() const noexcept { return size; }
 
-    /** Reads getSize() samples and writes getSize() / 2 magnitudes. Not thread-safe per object. */
+    /** Reads getSize() samples and writes getSize() / 2 magnitudes, which may go over the samples
+        (all of them are read first). Not thread-safe per object.
+    */
     void perform (const float* samples, float* magnitudes) noexcept;
 
 private:

@@ -54,6 +54,12 @@ TEST (RealFftMagnitudes, MatchTheFrameworksFrequencyOnlyTransform)
                 << ": " << magnitudes[(size_t) k] << " against " << reference[(size_t) k];
         }
 
+        // Over the samples' own buffer, as the analyser runs it: the same magnitudes.
+        ours.perform (samples.data(), samples.data());
+
+        for (int k = 0; k < n / 2; ++k)
+            ASSERT_EQ (samples[(size_t) k], magnitudes[(size_t) k]) << c.name << ", in place, bin " << k;
+
         if (peak == 0.0f)
             EXPECT_EQ (*std::max_element (magnitudes.begin(), magnitudes.end()), 0.0f) << c.name;
     }
