@@ -175,6 +175,49 @@ static void Analyser_updateTick (benchmark::State& state)
 BENCHMARK (Analyser_updateTick)->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 
 //==============================================================================
+// The spectrum's magnitudes of one 8192-sample window: the half-size complex transform with its
+// split step against the framework's frequency-only transform of the whole real block, which it
+// replaces, on the same windowed programme. Target: at most 0.6 of the reference's time.
+static void Analyser_spectrumMagnitudes (benchmark::State& state)
+{
+    constexpr int n = Analyser::fftSize;
+    std::vector<float> left, right;
+    makeProgramme (left, right, (size_t) n, 48000.0);
+
+    std::vector<float> windowed ((size_t) n), magnitudes ((size_t) n / 2), reference ((size_t) n * 2);
+
+    for (int i = 0; i < n; ++i)
+        windowed[(size_t) i] = 0.5f * (left[(size_t) i] + right[(size_t) i]) * (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * i / (n - 1)));
+
+    RealFftMagnitudes ours (Analyser::fftOrder);
+    juce::dsp::FFT theirs (Analyser::fftOrder);
+    double oursTime = 0.0, theirsTime = 0.0;
+
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        ours.perform (windowed.data(), magnitudes.data());
+        const double elapsed = secondsSince (start);
+        oursTime += elapsed;
+        benchmark::DoNotOptimize (magnitudes.data());
+
+        start = Clock::now();
+        std::copy (windowed.begin(), windowed.end(), reference.begin());
+        std::fill (reference.begin() + n, reference.end(), 0.0f);
+        theirs.performFrequencyOnlyForwardTransform (reference.data(), false);
+        theirsTime += secondsSince (start);
+        benchmark::DoNotOptimize (reference.data());
+
+        state.SetIterationTime (elapsed);
+    }
+
+    state.counters["us_per_window"] = oursTime * 1.0e6 / (double) state.iterations();
+    state.counters["reference_us_per_window"] = theirsTime * 1.0e6 / (double) state.iterations();
+    state.counters["ratio_vs_full_transform"] = oursTime / theirsTime;   // target <= 0.6
+}
+BENCHMARK (Analyser_spectrumMagnitudes)->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+//==============================================================================
 // The cost of one 100 ms loudness block after 24 hours of metering against the cost after one
 // minute (and, to show that nothing grows once the lists have filled their bins, after one
 // hour), timed round by round on three analysers fed the same blocks. Target: the same within

@@ -1,7 +1,5 @@
 #include "audio/Analyser.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -80,7 +78,7 @@ Analyser::Analyser()
       fifo (std::make_unique<juce::AbstractFifo> (fifoCapacity)),
       fifoL ((size_t) fifoCapacity, 0.0f),
       fifoR ((size_t) fifoCapacity, 0.0f),
-      fft (std::make_unique<juce::dsp::FFT> (fftOrder)),
+      fft (std::make_unique<RealFftMagnitudes> (fftOrder)),
       hann ((size_t) fftSize),
       fftBuffer ((size_t) fftSize * 2, 0.0f),
       monoRing ((size_t) fftSize, 0.0f)
@@ -383,12 +381,17 @@ void Analyser::processLoudnessBlock (double power)
 
 void Analyser::updateSpectrum (double dt)
 {
-    for (int i = 0; i < fftSize; ++i)
-        fftBuffer[(size_t) i] = monoRing[(size_t) ((monoIndex + i) & (fftSize - 1))] * hann[(size_t) i];
+    // The ring from its oldest sample on, in two straight runs that the compiler can vectorise.
+    const auto older = (size_t) (fftSize - monoIndex);
 
-    std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
+    for (size_t i = 0; i < older; ++i)
+        fftBuffer[i] = monoRing[(size_t) monoIndex + i] * hann[i];
 
-    fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), false);
+    for (size_t i = older; i < (size_t) fftSize; ++i)
+        fftBuffer[i] = monoRing[i - older] * hann[i];
+
+    // Only the bins below half the rate are read; their magnitudes replace the samples.
+    fft->perform (fftBuffer.data(), fftBuffer.data());
 
     const float* magnitude = fftBuffer.data();
     const double binHz = sampleRate / fftSize;
@@ -456,8 +459,8 @@ void Analyser::updateSpectrum (double dt)
         }
         else
         {
-            // Bins past 4095 are the mirror image of those below half the rate (and past
-            // 8191 lie outside the buffer), so a band above half the rate reads the last bin.
+            // Bins past 4095 would be the mirror image of those below half the rate (and are
+            // not computed), so a band above half the rate reads the last bin.
             const int k0 = std::clamp ((int) std::floor (lo / binHz), 1, 4095);
             const int k1 = std::max (k0, std::min (4095, (int) std::ceil (hi / binHz)));
 

@@ -2,17 +2,13 @@
 
 #include "audio/KWeighting.h"
 #include "audio/LoudnessHistogram.h"
+#include "audio/RealFftMagnitudes.h"
 #include "audio/TruePeakDetector.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
 #include <vector>
-
-namespace juce::dsp
-{
-class FFT;
-}
 
 /** The live measurement record.
 
@@ -101,7 +97,7 @@ struct Analyser
     std::unique_ptr<juce::AbstractFifo> fifo;
     std::vector<float> fifoL, fifoR;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFftMagnitudes> fft;
     std::vector<float> hann;
     std::vector<float> fftBuffer;
 

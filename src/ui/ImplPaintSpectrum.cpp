@@ -188,23 +188,17 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c5);
         g.fillEllipse (juce::Rectangle<float> (2.0f * SpectrumAxes::dotRadius, 2.0f * SpectrumAxes::dotRadius).withCentre (dot));
 
-        // The text is shaped once, for its width and its drawing alike (as drawTextLine would draw
-        // it: one line from the left, centred in height); it changes with nearly every frame.
         // A narrow strip has no room for the whole readout: without the level it fits from the
         // smallest strip on, and it never reaches left of the panel, over the level block.
         const auto font = makeMonoFont (11.0f, true);
-        juce::GlyphArrangement readout;
-        const auto shape = [&readout, &font] (const juce::String& text)
-        {
-            readout.clear();
-            readout.addLineOfText (font, text, 0.0f, 0.0f);
-            return readout.getBoundingBox (0, readout.getNumGlyphs(), true).getWidth() + 12.0f;
-        };
-
-        auto bw = shape (formatSpectrumReadout (f, level));
+        auto text = formatSpectrumReadout (f, level);
+        auto bw = getTextWidth (font, text) + 12.0f;
 
         if (bw > iw)
-            bw = shape (formatSpectrumNote (f));
+        {
+            text = formatSpectrumNote (f);
+            bw = getTextWidth (font, text) + 12.0f;
+        }
 
         const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
 
@@ -215,10 +209,8 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (juce::Rectangle<float> (bx, axes.readoutTop(), bw, SpectrumAxes::readoutHeight));
 
-        g.setFont (font);
-        g.setColour (t.c5);
-        readout.justifyGlyphs (0, readout.getNumGlyphs(), 0.0f, 0.0f, bw, SpectrumAxes::readoutHeight, juce::Justification::centredLeft);
-        readout.draw (g, juce::AffineTransform::translation (bx + 6.0f, axes.readoutTop()));
+        drawTextLine (g, text, { bx + 6.0f, axes.readoutTop(), bw, SpectrumAxes::readoutHeight }, font, t.c5,
+                      juce::Justification::centredLeft);
     }
 
     if (Layout::isBigLook ((float) getHeight()))

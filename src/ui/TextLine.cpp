@@ -2,7 +2,11 @@
 
 #include "audio/Analyser.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 juce::Font makeMonoFont (float height, bool bold)
 {
@@ -10,16 +14,249 @@ juce::Font makeMonoFont (float height, bool bold)
                                           bold ? juce::Font::bold : juce::Font::plain));
 }
 
+namespace
+{
+/** A line of glyphs with the union of their boxes, with and without the blanks. */
+struct SetLine
+{
+    juce::GlyphArrangement glyphs;
+    juce::Rectangle<float> bounds, inkBounds;
+};
+
+/** One font's characters as the shaper sets them alone, and which neighbours it sets side by side
+    exactly as they are alone. Shaping a line costs far more than drawing it, and the readings
+    change with nearly every frame; for the characters and pairs found plain here (no fallback
+    font, mark, ligature, alternate or kerning), a line put together from the single glyphs is
+    the shaper's line, glyph for glyph and position for position. Message thread only, like all
+    painting.
+*/
+class GlyphTable final
+{
+public:
+    explicit GlyphTable (const juce::Font& f) : font (f) {}
+
+    const juce::Font font;
+
+    /** Fills the line with the text's glyphs along the baseline at 0 from x = 0, as
+        GlyphArrangement::addLineOfText would; or returns false when the text needs the shaper.
+    */
+    bool layOut (const juce::String& text, SetLine& line)
+    {
+        line.glyphs.clear();
+        line.bounds = line.inkBounds = {};
+        auto pen = 0.0f;
+        juce::juce_wchar previous = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            const auto* glyph = find (c);
+
+            if (glyph == nullptr || (previous != 0 && ! pairIsPlain (previous, c)))
+                return false;
+
+            auto placed = glyph->glyph;
+            placed.moveBy (pen, 0.0f);
+            line.glyphs.addGlyph (placed);
+
+            // The glyph's box as PositionedGlyph::getBounds gives it, without asking the font.
+            const juce::Rectangle<float> box (placed.getLeft(), glyph->box.getY(), glyph->advance, glyph->box.getHeight());
+            line.bounds = line.bounds.getUnion (box);
+
+            if (! placed.isWhitespace())
+                line.inkBounds = line.inkBounds.getUnion (box);
+
+            pen += glyph->advance;
+            previous = c;
+        }
+
+        return true;
+    }
+
+private:
+    struct Glyph
+    {
+        juce::PositionedGlyph glyph;
+        juce::Rectangle<float> box;
+        float advance = 0.0f;
+        juce::Path outline;
+        bool plain = false;
+    };
+
+    /** Left-to-right scripts without joining forms, and the common punctuation; everything else
+        (controls, line breaks, marks, right-to-left and joining scripts) goes to the shaper.
+    */
+    static bool mayBePlain (juce::juce_wchar c)
+    {
+        return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x300) || (c >= 0x370 && c < 0x590)
+            || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205f);
+    }
+
+    const Glyph* find (juce::juce_wchar c)
+    {
+        if (! mayBePlain (c))
+            return nullptr;
+
+        auto [it, added] = glyphs.try_emplace (c);
+
+        if (added)
+            it->second = shapeAlone (c);
+
+        return it->second.plain ? &it->second : nullptr;
+    }
+
+    Glyph shapeAlone (juce::juce_wchar c) const
+    {
+        juce::GlyphArrangement arrangement;
+        arrangement.addLineOfText (font, juce::String::charToString (c), 0.0f, 0.0f);
+
+        if (arrangement.getNumGlyphs() != 1)
+            return {};
+
+        const auto& g = arrangement.getGlyph (0);
+
+        if (g.getCharacter() != c || g.getLeft() != 0.0f || g.getBaselineY() != 0.0f)
+            return {};
+
+        Glyph result { g, g.getBounds(), g.getBounds().getWidth(), {}, true };
+        g.createPath (result.outline);
+        return result;
+    }
+
+    /** True when the shaper sets the two characters side by side exactly as they are alone: the
+        same glyphs (by their outlines and boxes), the second one advance after the first.
+    */
+    bool pairIsPlain (juce::juce_wchar a, juce::juce_wchar b)
+    {
+        const auto key = ((juce::uint64) (juce::uint32) a << 32) | (juce::uint32) b;
+        auto [it, added] = pairs.try_emplace (key, false);
+
+        if (added)
+        {
+            juce::GlyphArrangement arrangement;
+            arrangement.addLineOfText (font, juce::String::charToString (a) + juce::String::charToString (b), 0.0f, 0.0f);
+            const auto& first = glyphs[a];
+            auto second = glyphs[b].glyph;
+            second.moveBy (first.advance, 0.0f);
+
+            const auto same = [] (const juce::PositionedGlyph& x, const juce::PositionedGlyph& y)
+            {
+                juce::Path px, py;
+                x.createPath (px);
+                y.createPath (py);
+                return x.getCharacter() == y.getCharacter() && x.isWhitespace() == y.isWhitespace()
+                    && x.getBounds() == y.getBounds() && x.getBaselineY() == y.getBaselineY() && px == py;
+            };
+
+            it->second = arrangement.getNumGlyphs() == 2 && same (arrangement.getGlyph (0), first.glyph)
+                      && same (arrangement.getGlyph (1), second);
+        }
+
+        return it->second;
+    }
+
+    std::unordered_map<juce::juce_wchar, Glyph> glyphs;
+    std::unordered_map<juce::uint64, bool> pairs;
+};
+
+/** Every font's table, and the line that drawTextLine puts together. Deleted with the
+    framework's own font caches at shutdown, as it holds fonts and their typefaces.
+*/
+class GlyphTables final : public juce::DeletedAtShutdown
+{
+public:
+    GlyphTables() = default;
+
+    ~GlyphTables() override
+    {
+        clearSingletonInstance();
+    }
+
+    /** Lays the text out without shaping it when the font's table allows; see GlyphTable. */
+    bool layOut (const juce::Font& font, const juce::String& text, SetLine& line)
+    {
+        if (font.isUnderlined() || text.isEmpty())
+            return false;
+
+        auto found = std::find_if (tables.begin(), tables.end(), [&font] (const auto& t) { return t->font == font; });
+
+        if (found == tables.end())
+        {
+            // A bounded set: the view uses a handful of sizes of one typeface.
+            if (tables.size() >= 32)
+                tables.clear();
+
+            tables.push_back (std::make_unique<GlyphTable> (font));
+            found = std::prev (tables.end());
+        }
+
+        return (*found)->layOut (text, line);
+    }
+
+    SetLine line;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_INLINE (GlyphTables, false)
+
+private:
+    std::vector<std::unique_ptr<GlyphTable>> tables;
+};
+
+bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& line)
+{
+    return GlyphTables::getInstance()->layOut (font, text, line);
+}
+} // namespace
+
 void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Font font, juce::Colour colour, juce::Justification justification)
 {
     g.setFont (font);
     g.setColour (colour);
-    g.drawText (text, area, justification, false);
+
+    if (text.isEmpty() || ! g.getInternalContext().clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
+    // What Graphics::drawText does, but with the line put together from the font's glyphs
+    // instead of shaped; a line that does not fit its box goes to drawText, which cuts it where
+    // the shaper breaks it, and so does the rare justified one.
+    auto& line = GlyphTables::getInstance()->line;
+
+    if (justification.testFlags (juce::Justification::horizontallyJustified)
+        || ! layOutSimply (font, text, line) || line.bounds.getRight() > area.getWidth() - 0.01f)
+    {
+        g.drawText (text, area, justification, false);
+        return;
+    }
+
+    // As GlyphArrangement::justifyGlyphs places the line in the box, from the boxes kept.
+    const auto width = area.getWidth();
+    const auto height = area.getHeight();
+    const auto bb = justification.testFlags (juce::Justification::horizontallyCentred) ? line.inkBounds : line.bounds;
+    auto deltaX = 0.0f, deltaY = 0.0f;
+
+    if (justification.testFlags (juce::Justification::horizontallyCentred))  deltaX += (width - bb.getWidth()) * 0.5f - bb.getX();
+    else if (justification.testFlags (juce::Justification::right))           deltaX += width - bb.getRight();
+    else                                                                     deltaX -= bb.getX();
+
+    if (justification.testFlags (juce::Justification::top))                   deltaY -= bb.getY();
+    else if (justification.testFlags (juce::Justification::bottom))           deltaY += height - bb.getBottom();
+    else                                                                     deltaY += (height - bb.getHeight()) * 0.5f - bb.getY();
+
+    line.glyphs.moveRangeOfGlyphs (0, line.glyphs.getNumGlyphs(), deltaX, deltaY);
+    line.glyphs.draw (g, juce::AffineTransform::translation (area.getX(), area.getY()));
+}
+
+bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text)
+{
+    SetLine line;
+    return layOutSimply (font, text, line);
 }
 
 float getTextWidth (const juce::Font& font, const juce::String& text)
 {
+    if (SetLine line; layOutSimply (font, text, line))
+        return line.bounds.getWidth();
+
     // Every frame asks for the same few widths (the theme's name, a status message), and shaping
     // a text costs more than drawing it; so the last few widths are kept. Message thread only.
     static std::map<juce::String, float> recent;

@@ -33,3 +33,8 @@ juce::String formatSpectrumNote (float frequency);
     file's header) in whole MiB, ties to the even neighbour: "2 MB".
 */
 juce::String formatRecordedSize (juce::int64 frames);
+
+/** True when drawTextLine and getTextWidth set this text from the font's glyphs shaped one by
+    one, rather than shaping the whole line; the pixels are the same either way.
+*/
+bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 TEST (TextLine, ReadoutsWithOneDecimalAndTheirFloors)
 {
     const struct
@@ -73,4 +76,97 @@ TEST (TextLine, RecordedSizeInWholeMebibytes)
 
     for (const auto& c : cases)
         EXPECT_EQ (formatRecordedSize (c.frames), juce::String (c.text)) << c.frames;
+}
+
+// The view's texts are set from glyphs shaped one by one; they must come out exactly as the
+// framework's shaped drawText and width draw and measure them, at 1x and scaled.
+TEST (TextLine, LinesSetFromSingleGlyphsMatchTheShapedLines)
+{
+    const auto u = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    const std::vector<juce::String> plain {
+        "-23.0", "1.3", "0.0", "--", "-70.0", "+0.87", "-0.12", "-14", "-23.0 LUFS", "-- LUFS", "INT -23.0",
+        "TP  --", "LRA 12.4", "M   -8.1", "4.5 LU", u (u8"-14.1 dB · 440 Hz · A4 +0 cents"),
+        u (u8"-3.0 dB · 99.9 Hz · G2 -12 cents"), u (u8"440 Hz · C#5 -49 cents"), "00:00", "12:34", "0 MB",
+        "1318 MB", "listo", "abrir", "sin audio", "entrada", "audio PC", u (u8"volumen…"), "REC", "GRABANDO",
+        u (u8"EN VIVO · no se graba"), "GRAFITO", "NEBULOSA", u (u8"NEÓN"), "ATARDECER", u (u8"ESTÉREO"),
+        "ESPECTRO", "LOUDNESS  (clic = reiniciar)", "LUFS corto", "100Hz", "1kHz", "VU", " -1 ",
+    };
+
+    // Set by the shaper whatever the font: a sign from another font or joined with a mark.
+    const std::vector<juce::String> shaped { u (u8"✓ listo"), u (u8"NE\u0301ON"), "a\tb" };
+
+    const juce::Font fonts[] = { makeMonoFont (9.0f, false), makeMonoFont (9.5f, false), makeMonoFont (10.0f, true),
+                                 makeMonoFont (11.0f, true), makeMonoFont (12.0f, true), makeMonoFont (16.0f, true),
+                                 makeMonoFont (44.0f, true) };
+
+    const juce::Justification justifications[] = { juce::Justification::centredLeft, juce::Justification::centred,
+                                                   juce::Justification::centredRight };
+
+    const auto draw = [] (bool shapedPath, const juce::String& text, const juce::Font& font,
+                          juce::Rectangle<float> area, juce::Justification j, float scale)
+    {
+        juce::Image image (juce::Image::RGB, 180 * 2, 70 * 2, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff20242c));
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+        if (shapedPath)
+        {
+            g.setFont (font);
+            g.setColour (juce::Colour (0xffc9d3ea));
+            g.drawText (text, area, j, false);
+        }
+        else
+        {
+            drawTextLine (g, text, area, font, juce::Colour (0xffc9d3ea), j);
+        }
+
+        return image;
+    };
+
+    int compared = 0;
+
+    for (const auto& font : fonts)
+    {
+        for (const auto& text : plain)
+            EXPECT_TRUE (isSetFromSingleGlyphs (font, text)) << text << " at " << font.getHeight();
+
+        for (const auto& text : shaped)
+            EXPECT_FALSE (isSetFromSingleGlyphs (font, text)) << text;
+
+        for (const auto* list : { &plain, &shaped })
+        {
+            for (const auto& text : *list)
+            {
+                EXPECT_EQ (getTextWidth (font, text), juce::GlyphArrangement::getStringWidth (font, text)) << text;
+
+                // Boxes wide enough, and one too narrow, which cuts the line.
+                for (const auto area : { juce::Rectangle<float> (7.3f, 4.6f, 170.0f, font.getHeight() + 8.0f),
+                                         juce::Rectangle<float> (2.0f, 3.0f, 26.0f, 13.0f) })
+                {
+                    for (const auto j : justifications)
+                    {
+                        for (const auto scale : { 1.0f, 1.5f })
+                        {
+                            const auto want = draw (true, text, font, area, j, scale);
+                            const auto got = draw (false, text, font, area, j, scale);
+                            const juce::Image::BitmapData a (want, juce::Image::BitmapData::readOnly);
+                            const juce::Image::BitmapData b (got, juce::Image::BitmapData::readOnly);
+                            int differing = 0;
+
+                            for (int y = 0; y < want.getHeight(); ++y)
+                                differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) a.lineStride) != 0 ? 1 : 0;
+
+                            EXPECT_EQ (differing, 0) << "rows differ: " << text << " at " << font.getHeight() << " in " << area.toString()
+                                                     << " justified " << j.getFlags() << " scaled " << scale;
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (compared, 1000);
 }
