@@ -223,17 +223,30 @@ juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) con
     const SpectrumAxes axes (r);
     const juce::ScopedLock sl (analyser.lock);
 
+    // Below the lowest point of the lines the area's fill covers every pixel, and its gradient is
+    // fixed to the panel: those rows change only when the lines reach into them.
     auto top = r.getBottom();
+    auto bottom = r.getY();
 
     for (int i = 0; i < Analyser::numBands; ++i)
-        top = juce::jmin (top, axes.bandY (analyser.spectrum[(size_t) i], i) - SpectrumAxes::curveThickness / 2.0f,
-                          axes.bandY (analyser.spectrumPeak[(size_t) i], i) - SpectrumAxes::peakThickness / 2.0f);
+    {
+        const auto curve = axes.bandY (analyser.spectrum[(size_t) i], i);
+        const auto peak = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
+        top = juce::jmin (top, curve - SpectrumAxes::curveThickness / 2.0f, peak - SpectrumAxes::peakThickness / 2.0f);
+        bottom = juce::jmax (bottom, curve + SpectrumAxes::curveThickness / 2.0f, peak + SpectrumAxes::peakThickness / 2.0f);
+    }
 
     if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
+    {
         top = juce::jmin (top, dot.y - SpectrumAxes::dotRadius);
+        bottom = juce::jmax (bottom, dot.y + SpectrumAxes::dotRadius);
+    }
 
-    // A pixel more for the edges' anti-aliasing.
-    return r.withTop (juce::jmax (r.getY(), top - 1.0f));
+    // A pixel more on each side for the edges' anti-aliasing.
+    top = juce::jmax (r.getY(), top - 1.0f);
+    bottom = juce::jmin (r.getBottom(), bottom + 1.0f);
+
+    return bottom > top ? r.withTop (top).withBottom (bottom) : juce::Rectangle<float>();
 }
 
 juce::Rectangle<float> Impl::getSpectrumReadoutRow (juce::Rectangle<float> r) const
