@@ -599,10 +599,13 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
     const auto big = Layout::isBigLook ((float) getHeight());
     LiveAreas areas {};
 
-    // The button and the rows, which follow the recording's clock and state; the small buttons
-    // too where the rows reach under them.
+    // The button and the rows, which follow the recording's clock, the finishing's progress and
+    // the saved state's time; the small buttons too where the rows reach under them. Between
+    // those the panel changes only with what the frame key holds.
     const auto& rec = layout.rec;
-    areas[liveRecPanel] = areSmallButtonsDecor (rec) ? rec.withBottom (Layout::getRecRowsBottom (rec, big) + textSlack) : rec;
+
+    if (recorder.recording.load() || finishing || isBeforeExpiry (toastExpiry))
+        areas[liveRecPanel] = areSmallButtonsDecor (rec) ? rec.withBottom (Layout::getRecRowsBottom (rec, big) + textSlack) : rec;
 
     const juce::ScopedLock sl (analyser.lock);
 

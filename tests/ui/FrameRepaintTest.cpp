@@ -174,9 +174,22 @@ TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
             for (int i = 0; i < 25; ++i)
                 runFrame (Sound::silence, "silence while recording, the needle falling");
 
+            // Past a second, so that the REC panel's clock moves on.
+            for (int i = 0; i < 40; ++i)
+                runFrame (Sound::pink, "pink noise while recording");
+
             view->setRecording (false);
 
-            // A status message that appears, stays a few frames and goes by itself.
+            for (int i = 0; i < 10; ++i)
+                runFrame (Sound::silence, "silence while the recording is finished");
+
+            // The finished recording's saved state, then a status message that appears, stays a
+            // few frames and goes by itself, and the REC panel's rows go back with it.
+            nuv::FinishResult saved;
+            saved.ok = true;
+            saved.wavFile = "/x/NUVARO_2025-03-01_14-05-09.wav";
+            view->applyFinishResult (saved);
+            runFrame (Sound::silence, "the recording saved");
             view->showStatus ("Loudness reiniciado", false, 120);
 
             for (int i = 0; i < 1000 && view->isStatusShowing(); ++i)
