@@ -11,12 +11,18 @@
 // exactly the frame drawn afresh.
 namespace
 {
-    /** The number of pixels that differ, and the first of them. */
-    int countDifferences (const juce::Image& a, const juce::Image& b, juce::Point<int>& first)
+    constexpr int roundingStep = 2;
+
+    /** The number of pixels that differ by more than a rounding step in some channel, and the
+        first of them. The renderer's anti-aliasing comes out a level apart in places depending on
+        how the clip is cut; a stale or missing drawing differs by far more.
+    */
+    int countDifferences (const juce::Image& a, const juce::Image& b, juce::Point<int>& first, int& largest)
     {
         const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
         int differences = 0;
+        largest = 0;
 
         for (int y = 0; y < a.getHeight(); ++y)
         {
@@ -27,8 +33,17 @@ namespace
                 continue;
 
             for (int x = 0; x < a.getWidth(); ++x)
-                if (la[x] != lb[x] && differences++ == 0)
+            {
+                int d = 0;
+
+                for (int shift = 0; shift < 32; shift += 8)
+                    d = juce::jmax (d, std::abs ((int) ((la[x] >> shift) & 0xff) - (int) ((lb[x] >> shift) & 0xff)));
+
+                largest = juce::jmax (largest, d);
+
+                if (d > roundingStep && differences++ == 0)
                     first = { x, y };
+            }
         }
 
         return differences;
@@ -130,9 +145,10 @@ protected:
             return;
 
         juce::Point<int> first;
-        const auto differences = countDifferences (fresh, screen, first);
+        int largest = 0;
+        const auto differences = countDifferences (fresh, screen, first, largest);
         EXPECT_EQ (differences, 0) << what << " at " << screen.getWidth() << "x" << screen.getHeight() << " in theme "
-                                   << view->currentTheme << ", first at " << first.toString();
+                                   << view->currentTheme << ", first at " << first.toString() << ", largest channel difference " << largest;
     }
 
     /** What the painting reads from the clock: the status message and the marker flash. */
