@@ -4,7 +4,9 @@
 # in the strip and in the big look, and the share that the sound server takes beside it.
 #   cpu-share.sh [PROGRAM] [SECONDS]     defaults: build/nuvaro, 60
 # The sound server's share is also measured with the noise playing and the program not yet
-# started, so that the part our capture causes shows as the difference.
+# started, so that the part our capture causes shows as the difference. After the shares comes
+# each of the program's threads: its share and how often it woke up (voluntary context switches
+# per second), since on a virtual machine each wake-up costs noticeably.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,19 +58,41 @@ cpuTicks()
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
 
+# One line per thread of a process: "TID NANOSECONDS_ON_CPU VOLUNTARY_SWITCHES NAME".
+threadTimes()
+{
+    local task
+    for task in /proc/"$1"/task/*; do
+        printf "%s %s %s %s\n" "${task##*/}" "$(cut -d ' ' -f 1 "$task/schedstat" 2>/dev/null || echo 0)" \
+            "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)" \
+            "$(cat "$task/comm" 2>/dev/null || echo '?')"
+    done
+}
+
 # Prints "PROGRAM_SHARE SERVER_SHARE" in percent of one core over the given seconds; a program
-# PID of 0 measures the server alone.
+# PID of 0 measures the server alone. With a program, its threads' figures go to the file named
+# third: "NAME SHARE WAKEUPS_PER_SECOND", the main thread named "main".
 measure()
 {
-    local pid=$1 span=$2
+    local pid=$1 span=$2 threads=${3:-/dev/null}
     local p0=0 p1=0 s0 s1 t0 t1
-    [ "$pid" = 0 ] || p0=$(cpuTicks "$pid")
+    [ "$pid" = 0 ] || { p0=$(cpuTicks "$pid"); threadTimes "$pid" > "$work/threads.before"; }
     s0=$(cpuTicks "$pulsePid")
     t0=$(date +%s.%N)
     sleep "$span"
-    [ "$pid" = 0 ] || p1=$(cpuTicks "$pid")
+    [ "$pid" = 0 ] || { p1=$(cpuTicks "$pid"); threadTimes "$pid" > "$work/threads.after"; }
     s1=$(cpuTicks "$pulsePid")
     t1=$(date +%s.%N)
+    if [ "$pid" != 0 ]; then
+        # Threads that began during the look count from zero.
+        awk -v d="$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { print t1 - t0 }')" -v main="$pid" '
+            NR == FNR { ns[$1] = $2; sw[$1] = $3; next }
+            {
+                name = $4; for (i = 5; i <= NF; ++i) name = name " " $i
+                if ($1 == main) name = "main"
+                printf "%s\t%.2f\t%.0f\n", name, 100 * ($2 - ns[$1]) / 1e9 / d, ($3 - sw[$1]) / d
+            }' "$work/threads.before" "$work/threads.after" | sort -t "$(printf '\t')" -k 2 -n -r > "$threads"
+    fi
     awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$clockTicks" -v t0="$t0" -v t1="$t1" \
         'BEGIN { d = t1 - t0; printf "%.1f %.1f\n", 100 * p / hz / d, 100 * s / hz / d }'
 }
@@ -88,7 +112,7 @@ done
 [ -n "${window:-}" ] || { echo "cpu-share.sh: the program showed no window" >&2; cat "$work/nuvaro.log" >&2; exit 1; }
 
 sleep "$settle"
-read -r stripShare stripServer < <(measure "$nuvaro" "$seconds")
+read -r stripShare stripServer < <(measure "$nuvaro" "$seconds" "$work/threads.strip")
 
 # F switches to the big look; the view needs the keyboard focus for it.
 xdotool windowactivate --sync "$window" > /dev/null 2>&1 || true
@@ -97,7 +121,7 @@ sleep "$settle"
 # The big look has a native title bar, for which the framework makes a new window.
 window=$(xdotool search --onlyvisible --pid "$nuvaro" 2>/dev/null | tail -n 1 || true)
 size=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ { print $2 }' || true)
-read -r bigShare bigServer < <(measure "$nuvaro" "$seconds")
+read -r bigShare bigServer < <(measure "$nuvaro" "$seconds" "$work/threads.big")
 
 echo "program: $program"
 echo "over ${seconds} s each, in % of one core; load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
@@ -106,3 +130,9 @@ printf "%-34s %8s %8s\n" "look" "program" "server"
 printf "%-34s %8s %8s\n" "none (pink noise only)" "-" "$serverAlone"
 printf "%-34s %8s %8s\n" "strip" "$stripShare" "$stripServer"
 printf "%-34s %8s %8s\n" "big ($size)" "$bigShare" "$bigServer"
+
+echo
+echo "per thread, in % of one core and wake-ups per second:"
+for look in strip big; do
+    awk -F '\t' -v look="$look" '{ printf "%-8s %-28s %7s %8s\n", look, $1, $2, $3 }' "$work/threads.$look"
+done
