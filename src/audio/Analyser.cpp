@@ -379,6 +379,22 @@ void Analyser::processLoudnessBlock (double power)
     }
 }
 
+const std::array<float, Analyser::numBands>& Analyser::getBandCentres()
+{
+    // Band j is centred on 20 * 1000^(j / 511) Hz, in single precision: 20 Hz to 20 kHz.
+    static const auto centres = []
+    {
+        std::array<float, numBands> c {};
+
+        for (int j = 0; j < numBands; ++j)
+            c[(size_t) j] = 20.0f * std::pow (1000.0f, (float) j / 511.0f);
+
+        return c;
+    }();
+
+    return centres;
+}
+
 void Analyser::updateSpectrum (double dt)
 {
     // The ring from its oldest sample on, in two straight runs that the compiler can vectorise.
@@ -400,16 +416,7 @@ void Analyser::updateSpectrum (double dt)
     const double ratio = std::pow (1000.0, 1.0 / 1022.0);
     constexpr float fullScale = 2048.0f;   // a unit sine through the 8192-point Hann window
 
-    // Band j is centred on 20 * 1000^(j / 511) Hz, in single precision: 20 Hz to 20 kHz.
-    static const auto bandCentres = []
-    {
-        std::array<float, numBands> centres {};
-
-        for (int j = 0; j < numBands; ++j)
-            centres[(size_t) j] = 20.0f * std::pow (1000.0f, (float) j / 511.0f);
-
-        return centres;
-    }();
+    const auto& bandCentres = getBandCentres();
 
     const auto decibels = [] (float v)
     {

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct Analyser
 
     /** Refreshes the spectrum, its peak hold and the dominant frequency from the mono ring. */
     void updateSpectrum (double dt);
+
+    /** The centre frequency of each spectrum band, in Hz. */
+    static const std::array<float, numBands>& getBandCentres();
 
     //==============================================================================
     juce::CriticalSection lock;

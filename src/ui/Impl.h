@@ -284,8 +284,8 @@ public:
 
     LiveAreas getLiveAreas (const Layout& layout) const;
 
-    /** The spectrum's changing part: from the highest point of its curve, peak-hold line and
-        dominant-frequency dot down to the panel's foot, across the panel.
+    /** The spectrum's changing part: from the highest to the lowest point of its curve, peak-hold
+        line and dominant-frequency dot, across the panel; below them the area's fill is unchanged.
     */
     juce::Rectangle<float> getSpectrumCurveArea (juce::Rectangle<float> area) const;
 

@@ -572,17 +572,19 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     }
 
     //============================================================================== status message
-    if (isStatusShowing() && isInClip (getStatusBox (layout)))
+    if (isStatusShowing())
     {
-        const auto font = makeMonoFont (11.0f, true);
-        const auto box = getStatusBox (layout);
-        const auto colour = toastIsError ? t.c5 : t.c3;
+        if (const auto box = getStatusBox (layout); isInClip (box))
+        {
+            const auto font = makeMonoFont (11.0f, true);
+            const auto colour = toastIsError ? t.c5 : t.c3;
 
-        g.setColour (t.c0.withAlpha (0.9f));
-        g.fillRect (box);
-        g.setColour (colour);
-        g.drawRect (box, 1.0f);
-        drawTextLine (g, toastText, box, font, colour, juce::Justification::centred);
+            g.setColour (t.c0.withAlpha (0.9f));
+            g.fillRect (box);
+            g.setColour (colour);
+            g.drawRect (box, 1.0f);
+            drawTextLine (g, toastText, box, font, colour, juce::Justification::centred);
+        }
     }
 }
 

@@ -28,7 +28,23 @@ struct SpectrumAxes
     static float tilt (float f) { return 3.0f * std::log2 (f / 1000.0f); }
 
     /** The height of band i's level, tilted for the band's frequency. */
-    float bandY (float level, int i) const { return yOf (level + tilt (20.0f * std::pow (1000.0f, (float) i / 511.0f))); }
+    float bandY (float level, int i) const { return yOf (level + getBandTilts()[(size_t) i]); }
+
+    /** Each band's tilt, worked out once: the lines and the repainted area need it every frame. */
+    static const std::array<float, Analyser::numBands>& getBandTilts()
+    {
+        static const auto tilts = []
+        {
+            std::array<float, Analyser::numBands> t {};
+
+            for (size_t i = 0; i < t.size(); ++i)
+                t[i] = tilt (Analyser::getBandCentres()[i]);
+
+            return t;
+        }();
+
+        return tilts;
+    }
 
     /** The centre of the dominant frequency's dot on the curve; false while no dot is shown. */
     bool findDominantDot (const Analyser& a, juce::Point<float>& centre) const

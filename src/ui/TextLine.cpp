@@ -254,7 +254,7 @@ bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text)
 
 float getTextWidth (const juce::Font& font, const juce::String& text)
 {
-    if (SetLine line; layOutSimply (font, text, line))
+    if (auto& line = GlyphTables::getInstance()->line; layOutSimply (font, text, line))
         return line.bounds.getWidth();
 
     // Every frame asks for the same few widths (the theme's name, a status message), and shaping
