@@ -7,8 +7,10 @@
 #include "support/PulseServer.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -87,23 +89,43 @@ testaudio::Audio finishedRaw (nuv::Impl& view)
 */
 double toneFrequency (const testaudio::Audio& audio)
 {
+    // Averages the periods between rising zero crossings. Stretches of silence (a sink that fell
+    // quiet before the capture moved on) give one long interval, left out, so they don't bend
+    // the tone's measured pitch however long they last.
     const auto* x = audio.samples.getReadPointer (0);
     const int n = audio.samples.getNumSamples();
-    int first = 0, last = n - 1;
+    std::vector<int> periods;
 
-    while (first < n && std::abs (x[first]) < 0.05f)
-        ++first;
+    for (int i = 1, lastRise = -1; i < n; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f && std::abs (x[i] - x[i - 1]) > 0.01f)
+        {
+            if (lastRise >= 0)
+                periods.push_back (i - lastRise);
 
-    while (last > first && std::abs (x[last]) < 0.05f)
-        --last;
+            lastRise = i;
+        }
+    }
 
-    int rising = 0;
+    if (periods.empty())
+        return 0.0;
 
-    for (int i = first + 1; i <= last; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            ++rising;
+    auto sorted = periods;
+    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    double sum = 0.0;
+    int count = 0;
 
-    return last > first ? rising * audio.sampleRate / (last - first + 1) : 0.0;
+    for (auto p : periods)
+    {
+        if (p * 2 > median && p < median * 2)
+        {
+            sum += p;
+            ++count;
+        }
+    }
+
+    return count > 0 ? audio.sampleRate * count / sum : 0.0;
 }
 
 /** Plays a file into the named sink, in the background, until the process ends. */
