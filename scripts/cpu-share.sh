@@ -6,7 +6,10 @@
 # The sound server's share is also measured with the noise playing and the program not yet
 # started, so that the part our capture causes shows as the difference. After the shares comes
 # each of the program's threads: its share and how often it woke up (voluntary context switches
-# per second), since on a virtual machine each wake-up costs noticeably.
+# per second), since on a virtual machine each wake-up costs noticeably. Where perf can place a probe
+# on the program (as root, with the kernel's tracing folder), the frames it painted per second are
+# printed too, so that a lower share never hides a lower frame rate. The display reports 60 Hz, as
+# a monitor does (scripts/xvfb.sh).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +19,15 @@ settle=3
 
 work=$(mktemp -d /tmp/nuvaro-cpu.XXXXXX)
 pids=()
+
+# A probe on the view's paint, when perf and the kernel's tracing allow it.
+tracing=/sys/kernel/tracing
+probe=""
+paintAddress=$(nm -C "$program" 2>/dev/null | awk '$2 == "T" && $3 == "nuv::Impl::paint(juce::Graphics&)" && ! found { print $1; found = 1 }')
+if command -v perf > /dev/null && [ -n "$paintAddress" ] && [ -w "$tracing/uprobe_events" ]; then
+    probe="nuvaro_paint_$$"
+    echo "p:$probe $program:0x$paintAddress" >> "$tracing/uprobe_events" 2>/dev/null || probe=""
+fi
 
 cleanup()
 {
@@ -27,6 +39,7 @@ cleanup()
     done
     "$here/pulse.sh" stop "$work/pulse" > /dev/null 2>&1 || true
     "$here/xvfb.sh" stop "$work/x" > /dev/null 2>&1 || true
+    [ -z "$probe" ] || echo "-:$probe" >> "$tracing/uprobe_events" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,7 +92,12 @@ measure()
     [ "$pid" = 0 ] || { p0=$(cpuTicks "$pid"); threadTimes "$pid" > "$work/threads.before"; }
     s0=$(cpuTicks "$pulsePid")
     t0=$(date +%s.%N)
-    sleep "$span"
+    if [ "$pid" != 0 ] && [ -n "$probe" ]; then
+        perf stat -x , -e "uprobes:$probe" -p "$pid" -o "$work/frames" -- sleep "$span" > /dev/null 2>&1 || true
+    else
+        rm -f "$work/frames"
+        sleep "$span"
+    fi
     [ "$pid" = 0 ] || { p1=$(cpuTicks "$pid"); threadTimes "$pid" > "$work/threads.after"; }
     s1=$(cpuTicks "$pulsePid")
     t1=$(date +%s.%N)
@@ -93,12 +111,14 @@ measure()
                 printf "%s\t%.2f\t%.0f\n", name, 100 * ($2 - ns[$1]) / 1e9 / d, ($3 - sw[$1]) / d
             }' "$work/threads.before" "$work/threads.after" | sort -t "$(printf '\t')" -k 2 -n -r > "$threads"
     fi
-    awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$clockTicks" -v t0="$t0" -v t1="$t1" \
-        'BEGIN { d = t1 - t0; printf "%.1f %.1f\n", 100 * p / hz / d, 100 * s / hz / d }'
+    local frames=-
+    [ -s "$work/frames" ] && frames=$(awk -F , -v span="$span" '/uprobes/ { printf "%.1f", $1 / span }' "$work/frames")
+    awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$clockTicks" -v t0="$t0" -v t1="$t1" -v f="${frames:--}" \
+        'BEGIN { d = t1 - t0; printf "%.1f %.1f %s\n", 100 * p / hz / d, 100 * s / hz / d, f }'
 }
 
 sleep "$settle"
-read -r _ serverAlone < <(measure 0 "$seconds")
+read -r _ serverAlone _ < <(measure 0 "$seconds")
 
 "$program" > "$work/nuvaro.log" 2>&1 &
 nuvaro=$!
@@ -112,7 +132,7 @@ done
 [ -n "${window:-}" ] || { echo "cpu-share.sh: the program showed no window" >&2; cat "$work/nuvaro.log" >&2; exit 1; }
 
 sleep "$settle"
-read -r stripShare stripServer < <(measure "$nuvaro" "$seconds" "$work/threads.strip")
+read -r stripShare stripServer stripFrames < <(measure "$nuvaro" "$seconds" "$work/threads.strip")
 
 # F switches to the big look; the view needs the keyboard focus for it.
 xdotool windowactivate --sync "$window" > /dev/null 2>&1 || true
@@ -121,15 +141,15 @@ sleep "$settle"
 # The big look has a native title bar, for which the framework makes a new window.
 window=$(xdotool search --onlyvisible --pid "$nuvaro" 2>/dev/null | tail -n 1 || true)
 size=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ { print $2 }' || true)
-read -r bigShare bigServer < <(measure "$nuvaro" "$seconds" "$work/threads.big")
+read -r bigShare bigServer bigFrames < <(measure "$nuvaro" "$seconds" "$work/threads.big")
 
 echo "program: $program"
 echo "over ${seconds} s each, in % of one core; load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "(the shares rise with the machine's load: compare runs made one after the other)"
-printf "%-34s %8s %8s\n" "look" "program" "server"
-printf "%-34s %8s %8s\n" "none (pink noise only)" "-" "$serverAlone"
-printf "%-34s %8s %8s\n" "strip" "$stripShare" "$stripServer"
-printf "%-34s %8s %8s\n" "big ($size)" "$bigShare" "$bigServer"
+printf "%-34s %8s %8s %8s\n" "look" "program" "server" "frames/s"
+printf "%-34s %8s %8s %8s\n" "none (pink noise only)" "-" "$serverAlone" "-"
+printf "%-34s %8s %8s %8s\n" "strip" "$stripShare" "$stripServer" "$stripFrames"
+printf "%-34s %8s %8s %8s\n" "big ($size)" "$bigShare" "$bigServer" "$bigFrames"
 
 echo
 echo "per thread, in % of one core and wake-ups per second:"

@@ -25,7 +25,7 @@ test_packages=(
     # test and benchmark frameworks
     libgtest-dev libbenchmark-dev
     # what the tests need at run time (displays, a sound server, independent references)
-    xvfb xauth x11-apps x11-utils xdotool openbox imagemagick
+    xvfb xauth x11-apps x11-utils x11-xserver-utils xdotool openbox imagemagick
     pulseaudio pulseaudio-utils libasound2-plugins sox lame libebur128-dev
     libsndfile1-dev sndfile-programs
 )

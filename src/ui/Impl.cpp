@@ -229,6 +229,13 @@ bool Impl::isStatusShowing() const noexcept
 void Impl::timerCallback()
 {
     tick (tickSeconds);
+
+    // The window otherwise draws at its own refresh clock, which on a 60 Hz display has our
+    // period: the two clocks fall into step, then take turns within one wake-up, so that every
+    // other refresh finds no new frame and the meter moves at 30 frames a second. Drawing the
+    // tick's frame at once keeps one frame per tick whatever the display's rate.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 } // namespace nuv

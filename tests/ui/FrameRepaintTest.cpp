@@ -1,4 +1,7 @@
 #include "ui/Impl.h"
+#include "app/XvfbServer.h"
+#include "support/MessagePump.h"
+#include "support/QuietView.h"
 #include "support/TempHome.h"
 
 #include <cmath>
@@ -226,4 +229,70 @@ TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
             EXPECT_GT (partialFrames, 60) << "frames repainted in part at " << size.width << "x" << size.height;
         }
     }
+}
+
+namespace
+{
+    /** Laid over the view: the window paints it whenever it paints any of the view. */
+    class PaintCounter final : public juce::Component
+    {
+    public:
+        PaintCounter()                    { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+
+        int paints = 0;
+    };
+
+    /** The program's clock: a 16 ms timer whose every callback is the view's own. */
+    class TickClock final : public juce::Timer
+    {
+    public:
+        explicit TickClock (nuv::Impl& v) : view (v) {}
+        void timerCallback() override { ++ticks; view.timerCallback(); }
+
+        nuv::Impl& view;
+        int ticks = 0;
+    };
+}
+
+using FrameRepaintDisplay = TempHomeTest;
+
+// The window's own repaints run at the display's refresh rate, on a clock of the same period as
+// the view's at 60 Hz. Each tick must still reach the screen as a frame of its own, not every
+// other one.
+TEST_F (FrameRepaintDisplay, EachTickIsDrawnOnASixtyHertzDisplay)
+{
+    ASSERT_TRUE (XvfbServer::getSharedDisplay().isRunning()) << "no X display could be started";
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_NEAR (display->verticalFrequencyHz.value_or (0.0), 60.0, 0.5) << "the test display has no 60 Hz mode";
+
+    auto view = makeQuietView();
+    PaintCounter counter;
+    view->setSize (600, 90);
+    view->addAndMakeVisible (counter);
+    counter.setBounds (view->getLocalBounds());
+    view->addToDesktop (0);
+    view->setVisible (true);
+
+    // The program's own loop: it waits for the next message or X event, whichever comes first.
+    const auto runLoopFor = [] (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            juce::detail::dispatchNextMessageOnSystemQueue (false);
+    };
+
+    TickClock clock (*view);
+    clock.startTimer (16);
+    runLoopFor (1000);
+
+    counter.paints = 0;
+    clock.ticks = 0;
+    runLoopFor (3000);
+    clock.stopTimer();
+
+    EXPECT_GT (clock.ticks, 90);
+    EXPECT_GE (counter.paints * 10, clock.ticks * 9) << counter.paints << " frames for " << clock.ticks << " ticks";
 }
