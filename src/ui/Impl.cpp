@@ -145,16 +145,21 @@ Impl::FrameKey Impl::getFrameKey() const
 void Impl::repaintFrame()
 {
     const auto key = getFrameKey();
-    const auto areas = getLiveAreas (computeLayout());
+    const auto layout = computeLayout();
+    const auto areas = getLiveAreas (layout);
 
     frameRepaint.clear();
     frameRepaintWhole = ! frameKeyValid || key != frameKey;
 
     if (! frameRepaintWhole)
     {
-        // Where a live item draws now, and where it drew in the last frame and must be wiped.
+        // Where a live item draws now, and where it drew in the last frame and must be wiped; a
+        // reading's box stays in place, so the last frame's text is under the new one.
         for (size_t i = 0; i < areas.size(); ++i)
-            frameRepaint.add (areas[i].getUnion (frameAreas[i]).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+        {
+            const auto area = i < liveFirstText ? areas[i].getUnion (frameAreas[i]) : areas[i];
+            frameRepaint.add (area.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+        }
 
         frameRepaint.consolidate();
 
@@ -173,6 +178,9 @@ void Impl::repaintFrame()
     frameKeyValid = true;
     frameKey = key;
     frameAreas = areas;
+    shownTexts = getLiveTexts (getThemeColours(), layout);
+    shownRecRows = getRecPanelRows();
+    shownStatus = isStatusShowing();
 
     const juce::ScopedLock sl (analyser.lock);
     shownShortTermHistory = analyser.shortTermHistory;

@@ -260,11 +260,50 @@ public:
     {
         enum class State { finishing, recording, success, idle };
 
-        State state;
+        State state = State::idle;
         juce::String row1, row2;
+
+        bool operator== (const RecPanelRows& other) const noexcept
+        {
+            return state == other.state && row1 == other.row1 && row2 == other.row2;
+        }
+
+        bool operator!= (const RecPanelRows& other) const noexcept   { return ! operator== (other); }
     };
 
     RecPanelRows getRecPanelRows() const;
+
+    /** A reading written as one line of text in a box of its own: its pixels change only when
+        its text or its colour does.
+    */
+    struct LiveText
+    {
+        juce::String text;
+        juce::Colour colour;
+        juce::Rectangle<float> box;
+        float fontHeight = 0.0f;
+        bool bold = false;
+        juce::Justification justification = juce::Justification::centredLeft;
+
+        bool looksTheSame (const LiveText& other) const noexcept   { return text == other.text && colour == other.colour; }
+    };
+
+    enum LiveTextItem
+    {
+        textShortTerm, textMomentary, textIntegrated, textTruePeak, textLoudnessRange, textCorrelation,
+        numLiveTexts
+    };
+
+    /** The readings this look writes as text; an empty box for one it does not show. */
+    using LiveTexts = std::array<LiveText, numLiveTexts>;
+
+    LiveTexts getLiveTexts (const Theme& t, const Layout& layout) const;
+
+    /** The level strip's readings: short-term in its box, the four lines beside the bars. */
+    void setLevelStripTexts (LiveTexts& texts, const Theme& t, juce::Rectangle<float> area) const;
+
+    /** Draws a reading, unless the frame's clip leaves it out. */
+    static void drawLiveText (juce::Graphics& g, const LiveText& text);
 
     //============================================================================== frames (ImplPaint*.cpp, Impl.cpp)
     // A frame repaints the whole view only when something beyond the meters changed; otherwise
@@ -274,9 +313,12 @@ public:
     /** The live drawings whose place or pixels change from frame to frame by themselves. */
     enum LiveItem
     {
-        liveRecPanel, liveScopeCloud, liveScopeBar, liveScopeValue, liveLoudness, liveHistory,
+        liveRecPanel, liveScopeCloud, liveScopeBar, liveLevelBars, liveHistory,
         liveSpectrum, liveSpectrumReadout, liveNeedle, liveWaveform, liveMarkerFlash, liveStatus,
-        numLiveItems
+        // Then one per reading written as text, in the order of LiveTextItem: its box, only in a
+        // frame that changes its text or colour.
+        liveFirstText,
+        numLiveItems = liveFirstText + numLiveTexts
     };
 
     /** Where each live item draws this frame; empty where it draws nothing. */
@@ -291,6 +333,11 @@ public:
 
     /** The row of the dominant frequency's readout across the panel; empty while none is shown. */
     juce::Rectangle<float> getSpectrumReadoutRow (juce::Rectangle<float> area) const;
+
+    /** The level strip's bars and hold marks, from the highest to the lowest of their tops,
+        across the three; above and below them the strip is unchanged.
+    */
+    juce::Rectangle<float> getLevelBarsArea (juce::Rectangle<float> area) const;
 
     /** The status message's box, whether or not a message is showing. */
     juce::Rectangle<float> getStatusBox (const Layout& layout) const;
@@ -320,7 +367,8 @@ public:
     FrameKey getFrameKey() const;
 
     /** The tick's repaint: the whole view when the frame key changed, else the union of this
-        frame's and the last frame's live areas.
+        frame's and the last frame's live areas; the readings' boxes, which never move, only
+        where they change.
     */
     void repaintFrame();
 
@@ -374,12 +422,16 @@ public:
     DecorCache decorCache;
     // Off only to measure and test the decor cache against drawing everything afresh.
     bool paintCaching = true;
-    // What the last tick repainted: its key, the live areas it drew, the loudness histories it
-    // showed, and (for tests and the benchmark) the rectangles it asked for, or the whole view.
+    // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
+    // readings, the REC panel's rows and the status message it showed, and (for tests and the
+    // benchmark) the rectangles it asked for, or the whole view.
     bool frameKeyValid = false;
     FrameKey frameKey;
     LiveAreas frameAreas {};
     std::vector<float> shownShortTermHistory, shownIntegratedHistory;
+    LiveTexts shownTexts;
+    RecPanelRows shownRecRows;
+    bool shownStatus = false;
     juce::RectangleList<int> frameRepaint;
     bool frameRepaintWhole = true;
 

@@ -402,6 +402,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     const auto big = Layout::isBigLook (viewHeight);
 
     const bool recording = recorder.recording.load();
+    const auto texts = getLiveTexts (t, layout);
 
     // A frame repainted in part skips whatever lies wholly outside the part.
     const auto isInClip = [&g] (juce::Rectangle<float> area)
@@ -433,12 +434,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const auto corr = analyser.correlation;
 
-        if (big)
-        {
-            const auto value = corr >= 0.0f ? "+" + formatFixed (corr, 2) : formatFixed (corr, 2);
-            drawTextLine (g, value, ScopeShape::correlationValue (s),
-                          makeMonoFont (10.0f, false), t.c2, juce::Justification::centredRight);
-        }
+        drawLiveText (g, texts[textCorrelation]);
 
         g.setColour (corr < 0.0f ? t.c5 : t.c3);
         g.fillRect (ScopeShape::correlationMark (s, corr));
@@ -448,28 +444,19 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     if (! big)
     {
         if (const PanelClip clip (g, layout.loudnessStrip); clip)
+        {
             paintLevelStrip (g, t, layout.loudnessStrip);
+
+            for (int i = textShortTerm; i <= textLoudnessRange; ++i)
+                drawLiveText (g, texts[(size_t) i]);
+        }
     }
     else if (const PanelClip clip (g, layout.loudnessPanel); clip)
     {
         const auto& p = layout.loudnessPanel;
 
-        drawTextLine (g, formatLoudness (analyser.shortTerm), shortTermBox (p),
-                      makeMonoFont (44.0f, true), t.c3, juce::Justification::centredLeft);
-
-        const juce::String values[] = { formatLoudness (analyser.momentary),
-                                        formatLoudness (analyser.integrated),
-                                        formatTruePeak (analyser.truePeakMax),
-                                        formatFixed (analyser.loudnessRange, 1) + " LU" };
-
-        for (int i = 0; i < 4; ++i)
-        {
-            const auto box = loudnessBox (p, i);
-            const auto valueColour = i == 2 && analyser.truePeakMax > -1.0f ? t.c5 : t.c3;
-
-            drawTextLine (g, values[i], box.withTrimmedTop (11.0f), makeMonoFont (16.0f, true), valueColour,
-                          juce::Justification::centredLeft);
-        }
+        for (int i = textShortTerm; i <= textLoudnessRange; ++i)
+            drawLiveText (g, texts[(size_t) i]);
 
         const auto h = historyArea (p);
 
@@ -482,9 +469,11 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         // The target's label is written over the lines, which would otherwise hide its minus sign;
         // so it is not part of the decor under them.
-        drawTextLine (g, juce::String ((int) settings.meterTarget),
-                      { h.getRight() - 30.0f, historyY (h, (float) settings.meterTarget) - 13.0f, 28.0f, 12.0f },
-                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
+        const juce::Rectangle<float> targetBox (h.getRight() - 30.0f, historyY (h, (float) settings.meterTarget) - 13.0f, 28.0f, 12.0f);
+
+        if (isInClip (targetBox))
+            drawTextLine (g, juce::String ((int) settings.meterTarget), targetBox, makeMonoFont (9.0f, false), t.c4,
+                          juce::Justification::centredRight);
     }
 
     //============================================================================== spectrum
@@ -588,6 +577,48 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     }
 }
 
+Impl::LiveTexts Impl::getLiveTexts (const Theme& t, const Layout& layout) const
+{
+    LiveTexts texts;
+
+    if (! Layout::isBigLook ((float) getHeight()))
+    {
+        setLevelStripTexts (texts, t, layout.loudnessStrip);
+        return texts;
+    }
+
+    const auto& p = layout.loudnessPanel;
+    texts[textShortTerm] = { formatLoudness (analyser.shortTerm), t.c3, shortTermBox (p), 44.0f, true };
+
+    const struct
+    {
+        LiveTextItem item;
+        juce::String text;
+        juce::Colour colour;
+    } values[] = { { textMomentary, formatLoudness (analyser.momentary), t.c3 },
+                   { textIntegrated, formatLoudness (analyser.integrated), t.c3 },
+                   { textTruePeak, formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c3 },
+                   { textLoudnessRange, formatFixed (analyser.loudnessRange, 1) + " LU", t.c3 } };
+
+    for (int i = 0; i < 4; ++i)
+        texts[values[i].item] = { values[i].text, values[i].colour, loudnessBox (p, i).withTrimmedTop (11.0f), 16.0f, true };
+
+    if (layout.showScope)
+    {
+        const auto corr = analyser.correlation;
+        texts[textCorrelation] = { corr >= 0.0f ? "+" + formatFixed (corr, 2) : formatFixed (corr, 2), t.c2,
+                                   ScopeShape::correlationValue (layout.scope), 10.0f, false, juce::Justification::centredRight };
+    }
+
+    return texts;
+}
+
+void Impl::drawLiveText (juce::Graphics& g, const LiveText& text)
+{
+    if (! text.box.isEmpty() && g.clipRegionIntersects (text.box.getSmallestIntegerContainer().expanded ((int) textSlack)))
+        drawTextLine (g, text.text, text.box, makeMonoFont (text.fontHeight, text.bold), text.colour, text.justification);
+}
+
 juce::Rectangle<float> Impl::getStatusBox (const Layout& layout) const
 {
     const auto tw = getTextWidth (makeMonoFont (11.0f, true), toastText);
@@ -603,10 +634,11 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
 
     // The button and the rows, which follow the recording's clock, the finishing's progress and
     // the saved state's time; the small buttons too where the rows reach under them. Between
-    // those the panel changes only with what the frame key holds.
+    // those the panel changes only with what the frame key holds, and while recording the rows
+    // change once a second.
     const auto& rec = layout.rec;
 
-    if (recorder.recording.load() || finishing || isBeforeExpiry (toastExpiry))
+    if (finishing || getRecPanelRows() != shownRecRows)
         areas[liveRecPanel] = areSmallButtonsDecor (rec) ? rec.withBottom (Layout::getRecRowsBottom (rec, big) + textSlack) : rec;
 
     const juce::ScopedLock sl (analyser.lock);
@@ -628,30 +660,25 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
 
         areas[liveScopeCloud] = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (1.0f);
         areas[liveScopeBar] = ScopeShape::correlationMark (s, analyser.correlation).expanded (1.0f);
-
-        if (big)
-            areas[liveScopeValue] = ScopeShape::correlationValue (s).expanded (textSlack);
     }
 
     if (! big)
     {
-        // The bars, hold marks and numbers fill most of the block anyway.
-        areas[liveLoudness] = layout.loudnessStrip;
+        areas[liveLevelBars] = getLevelBarsArea (layout.loudnessStrip);
     }
     else
     {
-        const auto& p = layout.loudnessPanel;
-        auto numbers = shortTermBox (p);
-
-        for (int i = 0; i < 4; ++i)
-            numbers = numbers.getUnion (loudnessBox (p, i).withTrimmedTop (11.0f));
-
-        areas[liveLoudness] = numbers.expanded (textSlack);
-
         // The lines move on only every fifth of a second.
         if (analyser.shortTermHistory != shownShortTermHistory || analyser.integratedHistory != shownIntegratedHistory)
-            areas[liveHistory] = historyArea (p).expanded (2.0f);
+            areas[liveHistory] = historyArea (layout.loudnessPanel).expanded (2.0f);
     }
+
+    // Most readings keep their text for many frames.
+    const auto texts = getLiveTexts (getThemeColours(), layout);
+
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (! texts[i].box.isEmpty() && ! texts[i].looksTheSame (shownTexts[i]))
+            areas[liveFirstText + i] = texts[i].box.expanded (textSlack);
 
     areas[liveSpectrum] = getSpectrumCurveArea (layout.spectrum);
     areas[liveSpectrumReadout] = getSpectrumReadoutRow (layout.spectrum);
@@ -677,7 +704,9 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
             areas[liveMarkerFlash] = shape.flashBar().expanded (1.0f);
     }
 
-    if (isStatusShowing())
+    // The message stays the same while it shows and is drawn over whatever changes under it. It
+    // comes with a change of the frame key; its box is repainted for its going only.
+    if (isStatusShowing() != shownStatus)
         areas[liveStatus] = getStatusBox (layout).expanded (textSlack);
 
     return areas;

@@ -2,6 +2,7 @@
 
 #include "ui/TextLine.h"
 
+#include <array>
 #include <cmath>
 
 namespace nuv
@@ -28,6 +29,22 @@ struct LevelScale
 
     const float x0, mh, boxTop, linesTop, lineStep;
 };
+
+/** The three bars: peak left and right, then short-term, each with its hold mark. */
+struct LevelBar
+{
+    float level, hold;
+};
+
+std::array<LevelBar, 3> getLevelBars (const Analyser& a)
+{
+    return { { { a.peakL, a.peakHoldL }, { a.peakR, a.peakHoldR }, { a.shortTerm, a.shortTerm } } };
+}
+
+bool isHoldShown (const LevelBar& bar)
+{
+    return bar.hold > -59.0f;
+}
 } // namespace
 
 void Impl::paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
@@ -68,46 +85,65 @@ void Impl::paintLevelStripDecor (juce::Graphics& g, const Theme& t, juce::Rectan
 void Impl::paintLevelStrip (juce::Graphics& g, const Theme& t, juce::Rectangle<float> b) const
 {
     const LevelScale scale (b);
+    const auto bars = getLevelBars (analyser);
 
-    const struct
-    {
-        float level, hold;
-        juce::Colour colour;
-    } bars[] = { { analyser.peakL, analyser.peakHoldL, t.c3 },
-                 { analyser.peakR, analyser.peakHoldR, t.c3 },
-                 { analyser.shortTerm, analyser.shortTerm, t.c4 } };
-
-    // The tracks and the readout box are the decor's.
+    // The tracks and the readout box are the decor's; the readings are drawn over them.
     for (int i = 0; i < 3; ++i)
     {
         const auto bx = scale.barX (i);
-        const auto& bar = bars[i];
+        const auto& bar = bars[(size_t) i];
 
         const auto y = scale.yOf (bar.level);
-        g.setColour (bar.colour);
+        g.setColour (i < 2 ? t.c3 : t.c4);
         g.fillRect (juce::Rectangle<float> (bx, y, 10.0f, 8.0f + scale.mh - y));
 
-        if (bar.hold > -59.0f)
+        if (isHoldShown (bar))
         {
             g.setColour (t.c5);
             g.fillRect (juce::Rectangle<float> (bx, scale.yOf (bar.hold), 10.0f, 2.0f));
         }
     }
+}
 
-    drawTextLine (g, formatLoudness (analyser.shortTerm) + " LUFS", { b.getX() + 81.0f, scale.boxTop, 82.0f, 22.0f },
-                  makeMonoFont (12.0f, true), t.c0, juce::Justification::centredLeft);
+juce::Rectangle<float> Impl::getLevelBarsArea (juce::Rectangle<float> b) const
+{
+    const LevelScale scale (b);
+    auto top = scale.yOf (-60.0f), bottom = top;
 
-    const auto font = makeMonoFont (9.5f, false);
-    const auto line = [&] (int index, const juce::String& text, juce::Colour colour)
+    // Below the lowest top every bar is filled in this frame and the one before alike.
+    for (const auto& bar : getLevelBars (analyser))
     {
-        drawTextLine (g, text, { b.getX() + 78.0f, scale.linesTop + scale.lineStep * (float) index, 100.0f, 13.0f }, font, colour,
-                      juce::Justification::centredLeft);
+        const auto y = scale.yOf (bar.level);
+        top = juce::jmin (top, y);
+        bottom = juce::jmax (bottom, y);
+
+        if (isHoldShown (bar))
+        {
+            const auto holdY = scale.yOf (bar.hold);
+            top = juce::jmin (top, holdY);
+            bottom = juce::jmax (bottom, holdY + 2.0f);
+        }
+    }
+
+    const auto left = scale.barX (0);
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, scale.barX (2) + 10.0f, bottom).expanded (1.0f);
+}
+
+void Impl::setLevelStripTexts (LiveTexts& texts, const Theme& t, juce::Rectangle<float> b) const
+{
+    const LevelScale scale (b);
+
+    texts[textShortTerm] = { formatLoudness (analyser.shortTerm) + " LUFS", t.c0, { b.getX() + 81.0f, scale.boxTop, 82.0f, 22.0f }, 12.0f, true };
+
+    const auto line = [&] (LiveTextItem item, int index, const juce::String& text, juce::Colour colour)
+    {
+        texts[item] = { text, colour, { b.getX() + 78.0f, scale.linesTop + scale.lineStep * (float) index, 100.0f, 13.0f }, 9.5f, false };
     };
 
-    line (0, "INT " + formatLoudness (analyser.integrated), t.c2);
-    line (1, "TP  " + formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c2);
-    line (2, "LRA " + formatFixed (analyser.loudnessRange, 1), t.c2);
-    line (3, "M   " + formatLoudness (analyser.momentary), t.c2);
+    line (textIntegrated, 0, "INT " + formatLoudness (analyser.integrated), t.c2);
+    line (textTruePeak, 1, "TP  " + formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c2);
+    line (textLoudnessRange, 2, "LRA " + formatFixed (analyser.loudnessRange, 1), t.c2);
+    line (textMomentary, 3, "M   " + formatLoudness (analyser.momentary), t.c2);
 }
 
 } // namespace nuv

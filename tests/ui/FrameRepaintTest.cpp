@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "ui/TextLine.h"
 #include "app/XvfbServer.h"
 #include "support/MessagePump.h"
 #include "support/QuietView.h"
@@ -53,7 +54,7 @@ namespace
     }
 
     /** What plays into the meters for a stretch of frames. */
-    enum class Sound { pink, loudTone, silence, quietTone };
+    enum class Sound { pink, toneUnderMinusOne, toneOverMinusOne, loudTone, silence, quietTone };
 
     /** One tick's worth of sound (800 frames at 48 kHz) of a kind, continuing from the last. */
     class SoundSource
@@ -82,9 +83,15 @@ namespace
                         break;
                     }
 
+                    case Sound::toneUnderMinusOne:
+                    case Sound::toneOverMinusOne:
                     case Sound::loudTone:
-                        left[i] = right[i] = 0.9f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) n / 48000.0f);
+                    {
+                        // True peaks of -1.03 and -0.97 dBTP, both written "-1.0", and of -0.9.
+                        const auto amplitude = sound == Sound::toneUnderMinusOne ? 0.8872f : sound == Sound::toneOverMinusOne ? 0.8944f : 0.9f;
+                        left[i] = right[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) n / 48000.0f);
                         break;
+                    }
 
                     case Sound::quietTone:
                         left[i] = 0.01f * std::sin (2.0f * juce::MathConstants<float>::pi * 2000.0f * (float) n / 48000.0f);
@@ -184,6 +191,16 @@ TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
 
             for (int i = 0; i < 30; ++i)
                 runFrame (Sound::pink, "pink noise");
+
+            // The true peak's reading turns red over -1 dBTP while its text stays the same.
+            for (const auto sound : { Sound::toneUnderMinusOne, Sound::toneOverMinusOne })
+            {
+                for (int i = 0; i < 5; ++i)
+                    runFrame (sound, "a tone at the true peak's red mark");
+
+                EXPECT_EQ (formatTruePeak (view->analyser.truePeakMax), "-1.0");
+                EXPECT_EQ (view->analyser.truePeakMax > -1.0f, sound == Sound::toneOverMinusOne);
+            }
 
             for (int i = 0; i < 20; ++i)
                 runFrame (Sound::loudTone, "a loud tone, the needle rising");
