@@ -146,6 +146,10 @@ void Impl::repaintFrame()
 {
     const auto key = getFrameKey();
     const auto layout = computeLayout();
+    // What this frame shows, taken before the areas that compare it with the last frame's: the
+    // REC panel's rows follow the recording thread, and a change after this is the next tick's.
+    const auto texts = getLiveTexts (getThemeColours(), layout);
+    const auto rows = getRecPanelRows();
     const auto areas = getLiveAreas (layout);
 
     frameRepaint.clear();
@@ -178,9 +182,8 @@ void Impl::repaintFrame()
     frameKeyValid = true;
     frameKey = key;
     frameAreas = areas;
-    shownTexts = getLiveTexts (getThemeColours(), layout);
-    shownRecRows = getRecPanelRows();
-    shownStatus = isStatusShowing();
+    shownTexts = texts;
+    shownRecRows = rows;
 
     const juce::ScopedLock sl (analyser.lock);
     shownShortTermHistory = analyser.shortTermHistory;

@@ -423,15 +423,14 @@ public:
     // Off only to measure and test the decor cache against drawing everything afresh.
     bool paintCaching = true;
     // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
-    // readings, the REC panel's rows and the status message it showed, and (for tests and the
-    // benchmark) the rectangles it asked for, or the whole view.
+    // readings and the REC panel's rows it showed, and (for tests and the benchmark) the
+    // rectangles it asked for, or the whole view.
     bool frameKeyValid = false;
     FrameKey frameKey;
     LiveAreas frameAreas {};
     std::vector<float> shownShortTermHistory, shownIntegratedHistory;
     LiveTexts shownTexts;
     RecPanelRows shownRecRows;
-    bool shownStatus = false;
     juce::RectangleList<int> frameRepaint;
     bool frameRepaintWhole = true;
 

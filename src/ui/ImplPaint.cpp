@@ -634,11 +634,13 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
 
     // The button and the rows, which follow the recording's clock, the finishing's progress and
     // the saved state's time; the small buttons too where the rows reach under them. Between
-    // those the panel changes only with what the frame key holds, and while recording the rows
-    // change once a second.
+    // those the panel changes only with what the frame key holds. The saved state ends with its
+    // status message, at a time of the clock that may pass before the frame is drawn; the
+    // recording's rows change once a second.
     const auto& rec = layout.rec;
+    const auto rows = getRecPanelRows();
 
-    if (finishing || getRecPanelRows() != shownRecRows)
+    if (finishing || rows.state == RecPanelRows::State::success || rows != shownRecRows)
         areas[liveRecPanel] = areSmallButtonsDecor (rec) ? rec.withBottom (Layout::getRecRowsBottom (rec, big) + textSlack) : rec;
 
     const juce::ScopedLock sl (analyser.lock);
@@ -704,9 +706,7 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
             areas[liveMarkerFlash] = shape.flashBar().expanded (1.0f);
     }
 
-    // The message stays the same while it shows and is drawn over whatever changes under it. It
-    // comes with a change of the frame key; its box is repainted for its going only.
-    if (isStatusShowing() != shownStatus)
+    if (isStatusShowing())
         areas[liveStatus] = getStatusBox (layout).expanded (textSlack);
 
     return areas;

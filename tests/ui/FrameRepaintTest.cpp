@@ -85,13 +85,18 @@ namespace
 
                     case Sound::toneUnderMinusOne:
                     case Sound::toneOverMinusOne:
-                    case Sound::loudTone:
                     {
-                        // True peaks of -1.03 and -0.97 dBTP, both written "-1.0", and of -0.9.
-                        const auto amplitude = sound == Sound::toneUnderMinusOne ? 0.8872f : sound == Sound::toneOverMinusOne ? 0.8944f : 0.9f;
-                        left[i] = right[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) n / 48000.0f);
+                        // True peaks of -1.025 and -0.975 dBTP, both written "-1.0". Eight whole
+                        // periods a tick: the tone sets in at a zero crossing, with no step whose
+                        // ringing would raise the true peak.
+                        const auto amplitude = sound == Sound::toneUnderMinusOne ? 0.8888f : 0.8939f;
+                        left[i] = right[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * (float) (n % 100) / 100.0f);
                         break;
                     }
+
+                    case Sound::loudTone:
+                        left[i] = right[i] = 0.9f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) n / 48000.0f);
+                        break;
 
                     case Sound::quietTone:
                         left[i] = 0.01f * std::sin (2.0f * juce::MathConstants<float>::pi * 2000.0f * (float) n / 48000.0f);
@@ -199,7 +204,7 @@ TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
                     runFrame (sound, "a tone at the true peak's red mark");
 
                 EXPECT_EQ (formatTruePeak (view->analyser.truePeakMax), "-1.0");
-                EXPECT_EQ (view->analyser.truePeakMax > -1.0f, sound == Sound::toneOverMinusOne);
+                EXPECT_EQ (view->analyser.truePeakMax > -1.0f, sound == Sound::toneOverMinusOne) << view->analyser.truePeakMax;
             }
 
             for (int i = 0; i < 20; ++i)
