@@ -469,11 +469,9 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         // The target's label is written over the lines, which would otherwise hide its minus sign;
         // so it is not part of the decor under them.
-        const juce::Rectangle<float> targetBox (h.getRight() - 30.0f, historyY (h, (float) settings.meterTarget) - 13.0f, 28.0f, 12.0f);
-
-        if (isInClip (targetBox))
-            drawTextLine (g, juce::String ((int) settings.meterTarget), targetBox, makeMonoFont (9.0f, false), t.c4,
-                          juce::Justification::centredRight);
+        drawTextLine (g, juce::String ((int) settings.meterTarget),
+                      { h.getRight() - 30.0f, historyY (h, (float) settings.meterTarget) - 13.0f, 28.0f, 12.0f },
+                      makeMonoFont (9.0f, false), t.c4, juce::Justification::centredRight);
     }
 
     //============================================================================== spectrum
@@ -590,18 +588,18 @@ Impl::LiveTexts Impl::getLiveTexts (const Theme& t, const Layout& layout) const
     const auto& p = layout.loudnessPanel;
     texts[textShortTerm] = { formatLoudness (analyser.shortTerm), t.c3, shortTermBox (p), 44.0f, true };
 
-    const struct
-    {
-        LiveTextItem item;
-        juce::String text;
-        juce::Colour colour;
-    } values[] = { { textMomentary, formatLoudness (analyser.momentary), t.c3 },
-                   { textIntegrated, formatLoudness (analyser.integrated), t.c3 },
-                   { textTruePeak, formatTruePeak (analyser.truePeakMax), analyser.truePeakMax > -1.0f ? t.c5 : t.c3 },
-                   { textLoudnessRange, formatFixed (analyser.loudnessRange, 1) + " LU", t.c3 } };
+    // The four boxes hold the readings in the order of LiveTextItem.
+    const juce::String values[] = { formatLoudness (analyser.momentary),
+                                    formatLoudness (analyser.integrated),
+                                    formatTruePeak (analyser.truePeakMax),
+                                    formatFixed (analyser.loudnessRange, 1) + " LU" };
 
     for (int i = 0; i < 4; ++i)
-        texts[values[i].item] = { values[i].text, values[i].colour, loudnessBox (p, i).withTrimmedTop (11.0f), 16.0f, true };
+    {
+        const auto item = (size_t) (textMomentary + i);
+        const auto colour = item == textTruePeak && analyser.truePeakMax > -1.0f ? t.c5 : t.c3;
+        texts[item] = { values[i], colour, loudnessBox (p, i).withTrimmedTop (11.0f), 16.0f, true };
+    }
 
     if (layout.showScope)
     {
