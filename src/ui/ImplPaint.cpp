@@ -2,6 +2,7 @@
 
 #include "ui/TextLine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nuv
@@ -653,8 +654,11 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
             areas[liveHistory] = historyArea (p).expanded (2.0f);
     }
 
-    areas[liveSpectrum] = getSpectrumCurveArea (layout.spectrum);
-    areas[liveSpectrumReadout] = getSpectrumReadoutRow (layout.spectrum);
+    const auto slices = getSpectrumCurveAreas (layout.spectrum);
+    std::copy (slices.begin(), slices.end(), areas.begin() + liveSpectrum);
+
+    if (const auto readout = getSpectrumReadoutBox (layout.spectrum); ! readout.isEmpty())
+        areas[liveSpectrumReadout] = readout.expanded (textSlack);
 
     if (layout.showVU)
     {

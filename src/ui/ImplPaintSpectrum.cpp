@@ -71,6 +71,31 @@ struct SpectrumAxes
     const float ix, iy, iw, ih;
 };
 
+/** The dominant frequency's readout: its text, and its box beside the dot. */
+struct SpectrumReadout
+{
+    SpectrumReadout (const SpectrumAxes& axes, const Analyser& a, juce::Point<float> dot)
+        : text (formatSpectrumReadout (a.dominantFreq, a.dominantLevel))
+    {
+        // A narrow strip has no room for the whole readout: without the level it fits from the
+        // smallest strip on, and it never reaches left of the panel, over the level block.
+        auto bw = getTextWidth (font, text) + 12.0f;
+
+        if (bw > axes.iw)
+        {
+            text = formatSpectrumNote (a.dominantFreq);
+            bw = getTextWidth (font, text) + 12.0f;
+        }
+
+        const auto bx = juce::jmax (axes.ix, juce::jmin (axes.ix + axes.iw - bw, dot.x + 10.0f));
+        box = { bx, axes.readoutTop(), bw, SpectrumAxes::readoutHeight };
+    }
+
+    const juce::Font font = makeMonoFont (11.0f, true);
+    juce::String text;
+    juce::Rectangle<float> box;
+};
+
 /** Draws a line through points spread evenly from x0 to x0 + width, thickness pixels thick, one
     pixel column at a time: each column covers the span of heights the line takes inside it. The
     bands outnumber or nearly match the columns, so this looks the same as stroking the polyline,
@@ -194,38 +219,22 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     g.setColour (t.c3);
     drawColumnLine (g, curveY, ix, iw, SpectrumAxes::curveThickness);
 
-    const auto f = analyser.dominantFreq;
-    const auto level = analyser.dominantLevel;
-
     if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
     {
-        const auto xd = dot.x;
-
         g.setColour (t.c5);
         g.fillEllipse (juce::Rectangle<float> (2.0f * SpectrumAxes::dotRadius, 2.0f * SpectrumAxes::dotRadius).withCentre (dot));
 
-        // A narrow strip has no room for the whole readout: without the level it fits from the
-        // smallest strip on, and it never reaches left of the panel, over the level block.
-        const auto font = makeMonoFont (11.0f, true);
-        auto text = formatSpectrumReadout (f, level);
-        auto bw = getTextWidth (font, text) + 12.0f;
-
-        if (bw > iw)
-        {
-            text = formatSpectrumNote (f);
-            bw = getTextWidth (font, text) + 12.0f;
-        }
-
-        const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
+        const SpectrumReadout readout (axes, analyser, dot);
+        const auto& box = readout.box;
 
         // Whatever does not fit is cut at the panel's edge rather than drawn over its neighbour.
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (r.getSmallestIntegerContainer());
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
-        g.fillRect (juce::Rectangle<float> (bx, axes.readoutTop(), bw, SpectrumAxes::readoutHeight));
+        g.fillRect (box);
 
-        drawTextLine (g, text, { bx + 6.0f, axes.readoutTop(), bw, SpectrumAxes::readoutHeight }, font, t.c5,
+        drawTextLine (g, readout.text, box.translated (6.0f, 0.0f), readout.font, t.c5,
                       juce::Justification::centredLeft);
     }
 
@@ -234,46 +243,82 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
                       makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
 }
 
-juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) const
+Impl::SpectrumSlices Impl::getSpectrumCurveAreas (juce::Rectangle<float> r) const
 {
+    constexpr int n = Analyser::numBands;
     const SpectrumAxes axes (r);
+    const auto perBand = axes.iw / (float) (n - 1);
     const juce::ScopedLock sl (analyser.lock);
 
-    // Below the lowest point of the lines the area's fill covers every pixel, and its gradient is
-    // fixed to the panel: those rows change only when the lines reach into them.
-    auto top = r.getBottom();
-    auto bottom = r.getY();
+    juce::Point<float> dot;
+    const auto hasDot = axes.findDominantDot (analyser, dot);
 
-    for (int i = 0; i < Analyser::numBands; ++i)
+    // The band whose point lies at or next beyond x on the given side.
+    const auto bandAt = [&axes, perBand] (float x, bool after)
     {
-        const auto curve = axes.bandY (analyser.spectrum[(size_t) i], i);
-        const auto peak = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
-        top = juce::jmin (top, curve - SpectrumAxes::curveThickness / 2.0f, peak - SpectrumAxes::peakThickness / 2.0f);
-        bottom = juce::jmax (bottom, curve + SpectrumAxes::curveThickness / 2.0f, peak + SpectrumAxes::peakThickness / 2.0f);
+        if (perBand <= 0.0f)
+            return after ? n - 1 : 0;
+
+        const auto u = (x - axes.ix) / perBand;
+        return juce::jlimit (0, n - 1, (int) (after ? std::ceil (u) : std::floor (u)));
+    };
+
+    SpectrumSlices slices {};
+
+    for (int k = 0; k < numSpectrumSlices; ++k)
+    {
+        // Whole-pixel borders, so that neighbouring slices neither overlap nor leave a gap.
+        const auto sliceEdge = [&r] (int e)
+        {
+            return e == 0 ? r.getX()
+                 : e == numSpectrumSlices ? r.getRight()
+                                          : std::round (r.getX() + r.getWidth() * (float) e / (float) numSpectrumSlices);
+        };
+
+        const auto left = sliceEdge (k);
+        const auto right = sliceEdge (k + 1);
+
+        // Below the lowest point of the lines the area's fill covers every pixel, and its gradient
+        // is fixed to the panel: those rows change only when the lines reach into them. The lines
+        // run straight between their points, and a column's line reaches a little beyond its
+        // sides: the points a pixel beyond the slice and the next ones out bound it.
+        auto top = r.getBottom();
+        auto bottom = r.getY();
+
+        for (auto i = bandAt (left - 1.0f, false); i <= bandAt (right + 1.0f, true); ++i)
+        {
+            const auto curve = axes.bandY (analyser.spectrum[(size_t) i], i);
+            const auto peak = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
+            top = juce::jmin (top, curve - SpectrumAxes::curveThickness / 2.0f, peak - SpectrumAxes::peakThickness / 2.0f);
+            bottom = juce::jmax (bottom, curve + SpectrumAxes::curveThickness / 2.0f, peak + SpectrumAxes::peakThickness / 2.0f);
+        }
+
+        if (hasDot && dot.x + SpectrumAxes::dotRadius >= left && dot.x - SpectrumAxes::dotRadius <= right)
+        {
+            top = juce::jmin (top, dot.y - SpectrumAxes::dotRadius);
+            bottom = juce::jmax (bottom, dot.y + SpectrumAxes::dotRadius);
+        }
+
+        // A pixel more on each side for the edges' anti-aliasing.
+        top = juce::jmax (r.getY(), top - 1.0f);
+        bottom = juce::jmin (r.getBottom(), bottom + 1.0f);
+
+        if (bottom > top && right > left)
+            slices[(size_t) k] = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
     }
 
-    if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
-    {
-        top = juce::jmin (top, dot.y - SpectrumAxes::dotRadius);
-        bottom = juce::jmax (bottom, dot.y + SpectrumAxes::dotRadius);
-    }
-
-    // A pixel more on each side for the edges' anti-aliasing.
-    top = juce::jmax (r.getY(), top - 1.0f);
-    bottom = juce::jmin (r.getBottom(), bottom + 1.0f);
-
-    return bottom > top ? r.withTop (top).withBottom (bottom) : juce::Rectangle<float>();
+    return slices;
 }
 
-juce::Rectangle<float> Impl::getSpectrumReadoutRow (juce::Rectangle<float> r) const
+juce::Rectangle<float> Impl::getSpectrumReadoutBox (juce::Rectangle<float> r) const
 {
     const SpectrumAxes axes (r);
     const juce::ScopedLock sl (analyser.lock);
 
-    if (juce::Point<float> dot; ! axes.findDominantDot (analyser, dot))
-        return {};
+    if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
+        return SpectrumReadout (axes, analyser, dot).box.getIntersection (r);
 
-    return { r.getX(), axes.readoutTop() - 1.0f, r.getWidth(), SpectrumAxes::readoutHeight + 2.0f };
+    return {};
 }
 
 } // namespace nuv
