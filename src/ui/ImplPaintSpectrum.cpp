@@ -75,23 +75,44 @@ struct SpectrumAxes
 struct SpectrumReadout
 {
     SpectrumReadout (const SpectrumAxes& axes, const Analyser& a, juce::Point<float> dot)
-        : text (formatSpectrumReadout (a.dominantFreq, a.dominantLevel))
     {
-        // A narrow strip has no room for the whole readout: without the level it fits from the
-        // smallest strip on, and it never reaches left of the panel, over the level block.
-        auto bw = getTextWidth (font, text) + 12.0f;
-
-        if (bw > axes.iw)
+        // The tick places the box to repaint and the paint draws it, from the same reading:
+        // the text is made and measured once for both.
+        struct Measured
         {
-            text = formatSpectrumNote (a.dominantFreq);
-            bw = getTextWidth (font, text) + 12.0f;
+            float frequency = 0.0f, level = 0.0f, room = -1.0f;
+            juce::String text;
+            float width = 0.0f;
+        };
+
+        static thread_local Measured last;
+
+        if (last.frequency != a.dominantFreq || last.level != a.dominantLevel || last.room != axes.iw)
+        {
+            last.frequency = a.dominantFreq;
+            last.level = a.dominantLevel;
+            last.room = axes.iw;
+
+            // A narrow strip has no room for the whole readout: without the level it fits from
+            // the smallest strip on, and it never reaches left of the panel, over the level block.
+            const auto font = getFont();
+            last.text = formatSpectrumReadout (a.dominantFreq, a.dominantLevel);
+            last.width = getTextWidth (font, last.text) + 12.0f;
+
+            if (last.width > axes.iw)
+            {
+                last.text = formatSpectrumNote (a.dominantFreq);
+                last.width = getTextWidth (font, last.text) + 12.0f;
+            }
         }
 
-        const auto bx = juce::jmax (axes.ix, juce::jmin (axes.ix + axes.iw - bw, dot.x + 10.0f));
-        box = { bx, axes.readoutTop(), bw, SpectrumAxes::readoutHeight };
+        text = last.text;
+        const auto bx = juce::jmax (axes.ix, juce::jmin (axes.ix + axes.iw - last.width, dot.x + 10.0f));
+        box = { bx, axes.readoutTop(), last.width, SpectrumAxes::readoutHeight };
     }
 
-    const juce::Font font = makeMonoFont (11.0f, true);
+    static juce::Font getFont()   { return makeMonoFont (11.0f, true); }
+
     juce::String text;
     juce::Rectangle<float> box;
 };
@@ -234,7 +255,7 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (box);
 
-        drawTextLine (g, readout.text, box.translated (6.0f, 0.0f), readout.font, t.c5,
+        drawTextLine (g, readout.text, box.translated (6.0f, 0.0f), SpectrumReadout::getFont(), t.c5,
                       juce::Justification::centredLeft);
     }
 
