@@ -152,17 +152,11 @@ void Impl::repaintFrame()
 
     if (! frameRepaintWhole)
     {
-        // Where a live item draws now, and where it drew in the last frame and must be wiped. The
-        // spectrum's slices stand side by side, each as high as its own lines: merging them with
-        // the rest would cut them into many bands, so they are added after.
-        juce::RectangleList<int> slices;
-
+        // Where a live item draws now, and where it drew in the last frame and must be wiped.
         for (size_t i = 0; i < areas.size(); ++i)
-            (i >= liveSpectrum && i <= liveSpectrumLast ? slices : frameRepaint)
-                .add (areas[i].getUnion (frameAreas[i]).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+            frameRepaint.add (areas[i].getUnion (frameAreas[i]).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
 
         frameRepaint.consolidate();
-        frameRepaint.add (slices);
 
         // The window clears and copies each rectangle with requests of its own: a list split
         // into many pieces by overlaps costs more than its bounds.

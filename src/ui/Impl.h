@@ -271,17 +271,11 @@ public:
     // only where the meters' drawings lie now or lay in the frame before, so that the unchanging
     // rest of the view is neither cleared, nor filled, nor copied again.
 
-    /** The spectrum's lines are followed in this many slices across the panel, each repainted
-        from its own highest to its own lowest point.
-    */
-    static constexpr int numSpectrumSlices = 4;
-
     /** The live drawings whose place or pixels change from frame to frame by themselves. */
     enum LiveItem
     {
         liveRecPanel, liveScopeCloud, liveScopeBar, liveScopeValue, liveLoudness, liveHistory,
-        liveSpectrum, liveSpectrumLast = liveSpectrum + numSpectrumSlices - 1,
-        liveSpectrumReadout, liveNeedle, liveWaveform, liveMarkerFlash, liveStatus,
+        liveSpectrum, liveSpectrumReadout, liveNeedle, liveWaveform, liveMarkerFlash, liveStatus,
         numLiveItems
     };
 
@@ -290,13 +284,10 @@ public:
 
     LiveAreas getLiveAreas (const Layout& layout) const;
 
-    using SpectrumSlices = std::array<juce::Rectangle<float>, numSpectrumSlices>;
-
-    /** The spectrum's changing part, in slices side by side across the panel: each from the
-        highest to the lowest point that its curve, peak-hold line and dominant-frequency dot reach
-        within it; below them the area's fill is unchanged.
+    /** The spectrum's changing part: from the highest to the lowest point of its curve, peak-hold
+        line and dominant-frequency dot, across the panel; below them the area's fill is unchanged.
     */
-    SpectrumSlices getSpectrumCurveAreas (juce::Rectangle<float> area) const;
+    juce::Rectangle<float> getSpectrumCurveArea (juce::Rectangle<float> area) const;
 
     /** The dominant frequency's readout box; empty while none is shown. */
     juce::Rectangle<float> getSpectrumReadoutBox (juce::Rectangle<float> area) const;
@@ -334,7 +325,7 @@ public:
     void repaintFrame();
 
     /** More rectangles than this are repainted as their bounds. */
-    static constexpr int maxFrameRectangles = 12 + numSpectrumSlices;
+    static constexpr int maxFrameRectangles = 12;
 
     static constexpr double tickSeconds = 1.0 / 60.0;
     static constexpr int timerIntervalMs = 16;

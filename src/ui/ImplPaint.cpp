@@ -2,7 +2,6 @@
 
 #include "ui/TextLine.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace nuv
@@ -654,8 +653,7 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
             areas[liveHistory] = historyArea (p).expanded (2.0f);
     }
 
-    const auto slices = getSpectrumCurveAreas (layout.spectrum);
-    std::copy (slices.begin(), slices.end(), areas.begin() + liveSpectrum);
+    areas[liveSpectrum] = getSpectrumCurveArea (layout.spectrum);
 
     if (const auto readout = getSpectrumReadoutBox (layout.spectrum); ! readout.isEmpty())
         areas[liveSpectrumReadout] = readout.expanded (textSlack);

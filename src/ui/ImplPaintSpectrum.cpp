@@ -264,71 +264,35 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
                       makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
 }
 
-Impl::SpectrumSlices Impl::getSpectrumCurveAreas (juce::Rectangle<float> r) const
+juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) const
 {
-    constexpr int n = Analyser::numBands;
     const SpectrumAxes axes (r);
-    const auto perBand = axes.iw / (float) (n - 1);
     const juce::ScopedLock sl (analyser.lock);
 
-    juce::Point<float> dot;
-    const auto hasDot = axes.findDominantDot (analyser, dot);
+    // Below the lowest point of the lines the area's fill covers every pixel, and its gradient is
+    // fixed to the panel: those rows change only when the lines reach into them.
+    auto top = r.getBottom();
+    auto bottom = r.getY();
 
-    // The band whose point lies at or next beyond x on the given side.
-    const auto bandAt = [&axes, perBand] (float x, bool after)
+    for (int i = 0; i < Analyser::numBands; ++i)
     {
-        if (perBand <= 0.0f)
-            return after ? n - 1 : 0;
-
-        const auto u = (x - axes.ix) / perBand;
-        return juce::jlimit (0, n - 1, (int) (after ? std::ceil (u) : std::floor (u)));
-    };
-
-    SpectrumSlices slices {};
-
-    for (int k = 0; k < numSpectrumSlices; ++k)
-    {
-        // Whole-pixel borders, so that neighbouring slices neither overlap nor leave a gap.
-        const auto sliceEdge = [&r] (int e)
-        {
-            return e == 0 ? r.getX()
-                 : e == numSpectrumSlices ? r.getRight()
-                                          : std::round (r.getX() + r.getWidth() * (float) e / (float) numSpectrumSlices);
-        };
-
-        const auto left = sliceEdge (k);
-        const auto right = sliceEdge (k + 1);
-
-        // Below the lowest point of the lines the area's fill covers every pixel, and its gradient
-        // is fixed to the panel: those rows change only when the lines reach into them. The lines
-        // run straight between their points, and a column's line reaches a little beyond its
-        // sides: the points a pixel beyond the slice and the next ones out bound it.
-        auto top = r.getBottom();
-        auto bottom = r.getY();
-
-        for (auto i = bandAt (left - 1.0f, false); i <= bandAt (right + 1.0f, true); ++i)
-        {
-            const auto curve = axes.bandY (analyser.spectrum[(size_t) i], i);
-            const auto peak = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
-            top = juce::jmin (top, curve - SpectrumAxes::curveThickness / 2.0f, peak - SpectrumAxes::peakThickness / 2.0f);
-            bottom = juce::jmax (bottom, curve + SpectrumAxes::curveThickness / 2.0f, peak + SpectrumAxes::peakThickness / 2.0f);
-        }
-
-        if (hasDot && dot.x + SpectrumAxes::dotRadius >= left && dot.x - SpectrumAxes::dotRadius <= right)
-        {
-            top = juce::jmin (top, dot.y - SpectrumAxes::dotRadius);
-            bottom = juce::jmax (bottom, dot.y + SpectrumAxes::dotRadius);
-        }
-
-        // A pixel more on each side for the edges' anti-aliasing.
-        top = juce::jmax (r.getY(), top - 1.0f);
-        bottom = juce::jmin (r.getBottom(), bottom + 1.0f);
-
-        if (bottom > top && right > left)
-            slices[(size_t) k] = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+        const auto curve = axes.bandY (analyser.spectrum[(size_t) i], i);
+        const auto peak = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
+        top = juce::jmin (top, curve - SpectrumAxes::curveThickness / 2.0f, peak - SpectrumAxes::peakThickness / 2.0f);
+        bottom = juce::jmax (bottom, curve + SpectrumAxes::curveThickness / 2.0f, peak + SpectrumAxes::peakThickness / 2.0f);
     }
 
-    return slices;
+    if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
+    {
+        top = juce::jmin (top, dot.y - SpectrumAxes::dotRadius);
+        bottom = juce::jmax (bottom, dot.y + SpectrumAxes::dotRadius);
+    }
+
+    // A pixel more on each side for the edges' anti-aliasing.
+    top = juce::jmax (r.getY(), top - 1.0f);
+    bottom = juce::jmin (r.getBottom(), bottom + 1.0f);
+
+    return bottom > top ? r.withTop (top).withBottom (bottom) : juce::Rectangle<float>();
 }
 
 juce::Rectangle<float> Impl::getSpectrumReadoutBox (juce::Rectangle<float> r) const

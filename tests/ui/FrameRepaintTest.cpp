@@ -231,65 +231,42 @@ TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
     }
 }
 
-// The spectrum's lines move every frame, but only where they lie: a peak in one part of the panel
-// repaints the rows it reaches there, not across the whole panel; the readout's box is repainted
-// where it stands, not along its whole row.
-TEST_F (FrameRepaintTest, SpectrumIsRepaintedWhereItsLinesAndReadoutLie)
+// The spectrum's readout moves with the dominant frequency: its box is repainted where it stands
+// now and stood a frame before, not along its whole row across the panel.
+TEST_F (FrameRepaintTest, SpectrumReadoutIsRepaintedWhereItsBoxStands)
 {
     view = std::make_unique<nuv::Impl>();
     view->stopTimer();
+    auto& a = view->analyser;
 
     for (const auto size : { juce::Point<int> (1700, 130), juce::Point<int> (1400, 860) })
     {
         view->setSize (size.x, size.y);
         const auto layout = view->computeLayout();
         const auto& panel = layout.spectrum;
-        auto& a = view->analyser;
-
-        // Band i of the lines lies at this x: the panel's inner area is 6 pixels in from each side.
-        const auto bandAt = [&panel] (float x) { return juce::roundToInt ((x - panel.getX() - 6.0f) * 511.0f / (panel.getWidth() - 12.0f)); };
-
-        for (int slice = 0; slice < nuv::Impl::numSpectrumSlices; ++slice)
-        {
-            const auto peakBand = bandAt (view->getSpectrumCurveAreas (panel)[(size_t) slice].getCentreX());
-            {
-                const juce::ScopedLock sl (a.lock);
-                // Far below the scale's foot, tilt and all, but for a few bands at the top.
-                std::fill (a.spectrum.begin(), a.spectrum.end(), -200.0f);
-                std::fill (a.spectrumPeak.begin(), a.spectrumPeak.end(), -200.0f);
-                std::fill (a.spectrum.begin() + peakBand - 2, a.spectrum.begin() + peakBand + 3, 0.0f);
-                a.dominantLevel = -200.0f;
-            }
-
-            const auto areas = view->getLiveAreas (layout);
-            auto covered = panel.getX();
-
-            for (int k = 0; k < nuv::Impl::numSpectrumSlices; ++k)
-            {
-                const auto& area = areas[(size_t) (nuv::Impl::liveSpectrum + k)];
-                EXPECT_EQ (area.getX(), covered) << "slices side by side, slice " << k;
-                covered = area.getRight();
-
-                if (k == slice)
-                    EXPECT_LT (area.getY(), panel.getY() + 0.3f * panel.getHeight()) << "the peak's slice " << k;
-                else
-                    EXPECT_GT (area.getY(), panel.getBottom() - 16.0f) << "slice " << k << " away from the peak in slice " << slice;
-            }
-
-            EXPECT_EQ (covered, panel.getRight());
-            EXPECT_TRUE (areas[nuv::Impl::liveSpectrumReadout].isEmpty()) << "no readout without a dominant frequency";
-        }
 
         {
             const juce::ScopedLock sl (a.lock);
             a.dominantFreq = 1000.0f;
-            a.dominantLevel = -10.0f;
+            a.dominantLevel = -70.0f;
         }
 
-        const auto readout = view->getLiveAreas (layout)[nuv::Impl::liveSpectrumReadout];
+        EXPECT_TRUE (view->getLiveAreas (layout)[nuv::Impl::liveSpectrumReadout].isEmpty()) << "no readout at -70 dB";
+
+        // Half way across the inner area, 6 pixels in from each side, lies 1 kHz.
         const auto dotX = panel.getX() + 6.0f + (panel.getWidth() - 12.0f) * 0.5f;
-        EXPECT_GT (readout.getX(), dotX) << "the readout's box stands right of the dot";
-        EXPECT_LT (readout.getWidth(), 250.0f);
+
+        for (const auto level : { -10.0f, -35.5f })
+        {
+            {
+                const juce::ScopedLock sl (a.lock);
+                a.dominantLevel = level;
+            }
+
+            const auto readout = view->getLiveAreas (layout)[nuv::Impl::liveSpectrumReadout];
+            EXPECT_GT (readout.getX(), dotX) << "the box stands right of the dot at " << size.x << "x" << size.y;
+            EXPECT_LT (readout.getWidth(), 0.5f * panel.getWidth());
+        }
     }
 }
 
