@@ -253,8 +253,8 @@ TEST_F (FrameRepaintTest, SpectrumReadoutIsRepaintedWhereItsBoxStands)
 
         EXPECT_TRUE (view->getLiveAreas (layout)[nuv::Impl::liveSpectrumReadout].isEmpty()) << "no readout at -70 dB";
 
-        // Half way across the inner area, 6 pixels in from each side, lies 1 kHz.
-        const auto dotX = panel.getX() + 6.0f + (panel.getWidth() - 12.0f) * 0.5f;
+        // The inner area lies 6 pixels in from each side, 20 Hz to 20 kHz on a log scale.
+        const auto dotX = panel.getX() + 6.0f + (panel.getWidth() - 12.0f) * std::log (50.0f) / std::log (1000.0f);
 
         for (const auto level : { -10.0f, -35.5f })
         {
