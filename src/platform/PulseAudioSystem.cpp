@@ -385,12 +385,13 @@ private:
         return status;
     }
 
-    // On the event thread, with the loop locked, whenever data has come in.
-    static void dataArrived (pa_stream* s, size_t, void* user)
+    // On the event thread, with the loop locked, whenever data has come in; readable counts
+    // every fragment there is, so none is asked for in vain.
+    static void dataArrived (pa_stream* s, size_t readable, void* user)
     {
         auto& self = *static_cast<PulseCaptureService*> (user);
 
-        for (;;)
+        while (readable > 0)
         {
             const void* data = nullptr;
             size_t bytes = 0;
@@ -419,6 +420,7 @@ private:
             self.queue.finishedWrite (size1 + size2);
 
             pa_stream_drop (s);
+            readable -= juce::jmin (readable, bytes);
         }
     }
 
