@@ -47,6 +47,20 @@ bool waitUntil (const std::function<bool()>& condition, int milliseconds)
     return condition();
 }
 
+/** Plays the file into the sink to its end, and a little longer, so that its last blocks
+    have reached the capture.
+*/
+bool playToTheEnd (const PulseServer& server, const juce::File& file)
+{
+    auto player = server.play (file);
+
+    if (player == nullptr || ! player->waitForProcessToFinish (10000))
+        return false;
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    return true;
+}
+
 /** RMS level in dB and the count of rising zero crossings of the steady middle of a tone. */
 struct ToneMeasure
 {
@@ -109,10 +123,7 @@ TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
     const size_t beforeTone = recording.size();
 
-    auto player = server.play (tone);
-    ASSERT_NE (player, nullptr);
-    ASSERT_TRUE (player->waitForProcessToFinish (10000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (playToTheEnd (server, tone));
     capture.stop();
 
     const std::lock_guard<std::mutex> guard (recording.lock);
@@ -151,10 +162,7 @@ TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
 
-    auto player = server.play (file);
-    ASSERT_NE (player, nullptr);
-    ASSERT_TRUE (player->waitForProcessToFinish (10000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (playToTheEnd (server, file));
     capture.stop();
 
     // The server may leave out a stream's very first frames; from the first that arrived on,
@@ -225,10 +233,7 @@ TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultR
     ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 1.0));
 
     const size_t beforeTone = recording.size();
-    auto player = server.play (tone);
-    ASSERT_NE (player, nullptr);
-    ASSERT_TRUE (player->waitForProcessToFinish (10000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (playToTheEnd (server, tone));
     capture.stop();
 
     EXPECT_EQ (capture.getSampleRate(), rate);
