@@ -182,7 +182,7 @@ double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vect
     view as before, in the same run; both with the window's clearing of what it repaints. The
     rectangles are those of 26 ticks of pink noise in a row (two steps of the loudness history).
     "partial_ms" and "whole_ms", medians of 260 frames each, their ratio, and the share of the view's
-    pixels that a partial frame repaints on average.
+    pixels and the number of rectangles that a partial frame repaints on average.
 */
 void paintTickFrame (benchmark::State& state, int width, int height)
 {
@@ -193,7 +193,7 @@ void paintTickFrame (benchmark::State& state, int width, int height)
     fixture.feed (30);
 
     std::vector<juce::RectangleList<int>> lists;
-    double pixels = 0.0;
+    double pixels = 0.0, rectangles = 0.0;
 
     for (int i = 0; i < 26; ++i)
     {
@@ -203,6 +203,7 @@ void paintTickFrame (benchmark::State& state, int width, int height)
             state.SkipWithError ("a tick of pink noise repainted the whole view");
 
         lists.push_back (view.frameRepaint);
+        rectangles += view.frameRepaint.getNumRectangles();
 
         for (const auto r : view.frameRepaint)
             pixels += (double) r.getWidth() * r.getHeight();
@@ -222,6 +223,7 @@ void paintTickFrame (benchmark::State& state, int width, int height)
     state.counters["partial_ms"] = partial;
     state.counters["ratio"] = partial / reference;
     state.counters["repainted_share"] = pixels / (double) lists.size() / ((double) width * height);
+    state.counters["rectangles"] = rectangles / (double) lists.size();
 }
 
 void BM_TickFrameStrip (benchmark::State& state)   { paintTickFrame (state, 1600, 130); }

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -29,6 +30,8 @@ public:
         if (context != nullptr)
         {
             pa_threaded_mainloop_lock (loop);
+            pa_context_set_state_callback (context, nullptr, nullptr);
+            pa_context_set_subscribe_callback (context, nullptr, nullptr);
             pa_context_disconnect (context);
             pa_context_unref (context);
             pa_threaded_mainloop_unlock (loop);
@@ -58,6 +61,12 @@ public:
         c.running = true;
 
         pa_threaded_mainloop_lock (c.loop);
+        pa_context_set_state_callback (c.context,
+                                       [] (pa_context* context, void* user)
+                                       {
+                                           static_cast<Connection*> (user)->alive.store (PA_CONTEXT_IS_GOOD (pa_context_get_state (context)));
+                                       },
+                                       &c);
 
         // Never spawn a server of our own: no server means no playback to capture.
         bool ready = pa_context_connect (c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
@@ -141,9 +150,13 @@ public:
     pa_context* context = nullptr;
     bool running = false;
 
+    // Kept by the event thread, so that the capture can tell a lost server or device without
+    // taking the loop's lock: false once the connection has failed or ended.
+    std::atomic<bool> alive { true };
+
     // Set on the event thread when the default sink is no longer the one this connection
-    // plays and records; read under the loop's lock.
-    bool defaultMoved = false;
+    // plays and records.
+    std::atomic<bool> defaultMoved { false };
 
 private:
     // On the event thread: the event does not say what changed, so ask. The answer comes after
@@ -165,7 +178,7 @@ private:
             return;
 
         if (info->default_sink_name == nullptr || connection.watchedSink != info->default_sink_name)
-            connection.defaultMoved = true;
+            connection.defaultMoved.store (true);
     }
 
     std::string watchedSink;
@@ -198,25 +211,40 @@ struct SinkInfo
 class Stream final
 {
 public:
-    Stream (std::shared_ptr<Connection> c, pa_stream* s) : connection (std::move (c)), stream (s) {}
+    /** Called with the loop locked, before the stream connects. */
+    Stream (std::shared_ptr<Connection> c, pa_stream* s) : connection (std::move (c)), stream (s)
+    {
+        pa_stream_set_state_callback (stream, &Stream::stateChanged, this);
+        pa_stream_set_write_callback (stream, &Stream::writableChanged, this);
+        pa_stream_set_buffer_attr_callback (stream, &Stream::attributesChanged, this);
+    }
 
     ~Stream()
     {
         const Locked lock (*connection);
+        pa_stream_set_state_callback (stream, nullptr, nullptr);
+        pa_stream_set_write_callback (stream, nullptr, nullptr);
+        pa_stream_set_buffer_attr_callback (stream, nullptr, nullptr);
         pa_stream_disconnect (stream);
         pa_stream_unref (stream);
     }
 
-    /** Called with the loop locked. */
+    /** Safe from any thread, without the lock: the states are kept by the event thread. */
     Status check() const
     {
-        if (! PA_CONTEXT_IS_GOOD (pa_context_get_state (connection->context)))
+        if (! connection->alive.load())
             return Status::serviceNotRunning;
 
-        if (pa_stream_get_state (stream) != PA_STREAM_READY || connection->defaultMoved)
+        if (! ready.load() || connection->defaultMoved.load())
             return Status::deviceInvalidated;
 
         return Status::ok;
+    }
+
+    /** Called with the loop locked, after a write of ours. */
+    void noteWritten()
+    {
+        writable.store (pa_stream_writable_size (stream));
     }
 
     Status cork (bool paused)
@@ -237,30 +265,75 @@ public:
     std::shared_ptr<Connection> connection;
     pa_stream* stream;
 
+    // The playback buffer's length and what the server asks to have written into it, in bytes,
+    // as the event thread last heard them; the silent stream is topped up from these without the
+    // lock, which each pass of the capture loop would otherwise take twice.
+    std::atomic<uint32_t> bufferLength { 0 };
+    std::atomic<size_t> writable { 0 };
+
+private:
+    // On the event thread, with the loop locked.
+    static void stateChanged (pa_stream* s, void* user)
+    {
+        auto& self = *static_cast<Stream*> (user);
+        const bool isReady = pa_stream_get_state (s) == PA_STREAM_READY;
+
+        if (isReady)
+            attributesChanged (s, user);
+
+        self.ready.store (isReady);
+    }
+
+    static void writableChanged (pa_stream*, size_t bytes, void* user)
+    {
+        static_cast<Stream*> (user)->writable.store (bytes);
+    }
+
+    static void attributesChanged (pa_stream* s, void* user)
+    {
+        if (const auto* attr = pa_stream_get_buffer_attr (s))
+            static_cast<Stream*> (user)->bufferLength.store (attr->tlength);
+    }
+
+    std::atomic<bool> ready { false };
+
     JUCE_DECLARE_NON_COPYABLE (Stream)
 };
 
+/** The loopback stream's packets. The event thread moves each fragment out of libpulse as it
+    arrives, into a queue of our own that the capture reads without the loop's lock: a packet is
+    then everything that has arrived, not one fragment of it (the server splits each delivery
+    into two or three), and handing the fragments back to libpulse on its own thread spares it a
+    wake-up through its pipe for each. The queue is allocated once, here.
+*/
 class PulseCaptureService final : public CaptureService
 {
 public:
-    PulseCaptureService (std::shared_ptr<Stream> s, int bytesPerFrame)
-        : stream (std::move (s)), frameBytes ((size_t) bytesPerFrame)
+    /** Called with the loop locked; the queue holds the stream's whole buffer. */
+    PulseCaptureService (std::shared_ptr<Stream> s, int bytesPerFrame, uint32_t bufferBytes)
+        : stream (std::move (s)),
+          frameBytes ((size_t) bytesPerFrame),
+          queue ((int) (bufferBytes / frameBytes) + 1),
+          storage ((size_t) queue.getTotalSize() * frameBytes)
     {
+        pa_stream_set_read_callback (stream->stream, &PulseCaptureService::dataArrived, this);
     }
 
     ~PulseCaptureService() override
     {
         const Locked lock (*stream->connection);
-
-        if (peeked)
-            pa_stream_drop (stream->stream);
+        pa_stream_set_read_callback (stream->stream, nullptr, nullptr);
     }
 
     Status getNextPacketSize (uint32_t& frames) override
     {
         frames = 0;
-        const Locked lock (*stream->connection);
-        return peek (frames);
+        const auto status = check();
+
+        if (status == Status::ok)
+            frames = (uint32_t) nextPacket().frames;
+
+        return status;
     }
 
     Status getBuffer (const uint8_t*& data, uint32_t& frames, uint32_t& flags) override
@@ -269,70 +342,105 @@ public:
         frames = 0;
         flags = 0;
 
-        const Locked lock (*stream->connection);
-        const auto status = peek (frames);
-
-        if (status == Status::ok)
-            data = static_cast<const uint8_t*> (peekedData);   // null for a hole in the stream
-
-        return status;
-    }
-
-    Status releaseBuffer (uint32_t) override
-    {
-        const Locked lock (*stream->connection);
-
-        if (peeked)
-        {
-            pa_stream_drop (stream->stream);
-            peeked = false;
-        }
-
-        return Status::ok;
-    }
-
-private:
-    // Called with the loop locked. The peeked fragment stays the current packet until it is
-    // released; its data stays valid until then, so it is read without the lock.
-    Status peek (uint32_t& frames)
-    {
-        const auto status = stream->check();
+        const auto status = check();
 
         if (status != Status::ok)
             return status;
 
-        if (! peeked)
+        const auto packet = nextPacket();
+        data = storage.data() + (size_t) packet.start * frameBytes;
+        frames = (uint32_t) packet.frames;
+        return Status::ok;
+    }
+
+    Status releaseBuffer (uint32_t frames) override
+    {
+        queue.finishedRead (juce::jmin ((int) frames, queue.getNumReady()));
+        return Status::ok;
+    }
+
+private:
+    struct Packet
+    {
+        int start = 0;
+        int frames = 0;
+    };
+
+    // The queued frames up to the end of the storage; those past its wrap make the next packet.
+    Packet nextPacket() const
+    {
+        Packet packet;
+        int start2 = 0, frames2 = 0;
+        queue.prepareToRead (queue.getNumReady(), packet.start, packet.frames, start2, frames2);
+        return packet;
+    }
+
+    Status check() const
+    {
+        const auto status = stream->check();
+
+        if (status == Status::ok && readFailed.load())
+            return Status::failed;
+
+        return status;
+    }
+
+    // On the event thread, with the loop locked, whenever data has come in; readable counts
+    // every fragment there is, so none is asked for in vain.
+    static void dataArrived (pa_stream* s, size_t readable, void* user)
+    {
+        auto& self = *static_cast<PulseCaptureService*> (user);
+
+        while (readable > 0)
         {
             const void* data = nullptr;
             size_t bytes = 0;
 
-            if (pa_stream_peek (stream->stream, &data, &bytes) < 0)
-                return Status::failed;
-
-            if (bytes == 0)
-                return Status::ok;
-
-            if (bytes < frameBytes)
+            if (pa_stream_peek (s, &data, &bytes) < 0)
             {
-                // A sliver smaller than a frame carries nothing we could deliver.
-                pa_stream_drop (stream->stream);
-                return Status::ok;
+                self.readFailed.store (true);
+                return;
             }
 
-            peekedData = data;
-            peekedBytes = bytes;
-            peeked = true;
-        }
+            if (bytes == 0)
+                return;
 
-        frames = (uint32_t) (peekedBytes / frameBytes);
-        return Status::ok;
+            // A fragment that does not fit yet stays with libpulse, in order, until the capture
+            // has read enough; a sliver smaller than a frame carries nothing we could deliver.
+            const int frames = (int) (bytes / self.frameBytes);
+
+            if (frames > self.queue.getFreeSpace())
+                return;
+
+            int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+            self.queue.prepareToWrite (frames, start1, size1, start2, size2);
+            self.copyIn (static_cast<const uint8_t*> (data), start1, size1);
+            self.copyIn (data != nullptr ? static_cast<const uint8_t*> (data) + (size_t) size1 * self.frameBytes : nullptr,
+                         start2, size2);
+            self.queue.finishedWrite (size1 + size2);
+
+            pa_stream_drop (s);
+            readable -= juce::jmin (readable, bytes);
+        }
+    }
+
+    // Null data is a hole in the stream: silence of its length.
+    void copyIn (const uint8_t* data, int start, int frames)
+    {
+        auto* target = storage.data() + (size_t) start * frameBytes;
+        const auto bytes = (size_t) frames * frameBytes;
+
+        if (data != nullptr)
+            std::memcpy (target, data, bytes);
+        else
+            std::memset (target, 0, bytes);
     }
 
     std::shared_ptr<Stream> stream;
     const size_t frameBytes;
-    const void* peekedData = nullptr;
-    size_t peekedBytes = 0;
-    bool peeked = false;
+    juce::AbstractFifo queue;
+    std::vector<uint8_t> storage;
+    std::atomic<bool> readFailed { false };
 
     JUCE_DECLARE_NON_COPYABLE (PulseCaptureService)
 };
@@ -373,9 +481,9 @@ public:
         if (stream->check() != Status::ok)
             return Status::failed;
 
-        return pa_stream_write (stream->stream, scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0
-                   ? Status::failed
-                   : Status::ok;
+        const bool written = pa_stream_write (stream->stream, scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+        stream->noteWritten();
+        return written ? Status::ok : Status::failed;
     }
 
 private:
@@ -437,8 +545,7 @@ public:
         stream = std::make_shared<Stream> (connection, s);
         mode = streamMode;
         frameBytes = 4 * format.channels;
-
-        const auto bufferBytes = (uint32_t) pa_usec_to_bytes ((pa_usec_t) (bufferDuration / 10), &spec);
+        bufferBytes = (uint32_t) pa_usec_to_bytes ((pa_usec_t) (bufferDuration / 10), &spec);
         const auto keep = (pa_stream_flags_t) (PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
 
         pa_buffer_attr attr {};
@@ -480,7 +587,8 @@ public:
         if (stream == nullptr || mode != StreamMode::loopback)
             return Status::failed;
 
-        service = std::make_unique<PulseCaptureService> (stream, frameBytes);
+        const Locked lock (*connection);
+        service = std::make_unique<PulseCaptureService> (stream, frameBytes, bufferBytes);
         return Status::ok;
     }
 
@@ -502,13 +610,10 @@ public:
         if (stream == nullptr)
             return Status::failed;
 
-        const Locked lock (*connection);
-        const auto* attr = pa_stream_get_buffer_attr (stream->stream);
-
-        if (stream->check() != Status::ok || attr == nullptr)
+        if (stream->check() != Status::ok)
             return Status::failed;
 
-        frames = attr->tlength / (uint32_t) frameBytes;
+        frames = stream->bufferLength.load() / (uint32_t) frameBytes;
         return Status::ok;
     }
 
@@ -519,18 +624,12 @@ public:
         if (stream == nullptr)
             return Status::failed;
 
-        const Locked lock (*connection);
-        const auto* attr = pa_stream_get_buffer_attr (stream->stream);
-
-        if (stream->check() != Status::ok || attr == nullptr)
+        if (stream->check() != Status::ok)
             return Status::failed;
 
-        const size_t writable = pa_stream_writable_size (stream->stream);
-
-        if (writable == (size_t) -1)
-            return Status::failed;
-
-        frames = writable < attr->tlength ? (uint32_t) ((attr->tlength - writable) / (size_t) frameBytes) : 0;
+        const size_t length = stream->bufferLength.load();
+        const size_t writable = stream->writable.load();
+        frames = writable < length ? (uint32_t) ((length - writable) / (size_t) frameBytes) : 0;
         return Status::ok;
     }
 
@@ -550,6 +649,7 @@ private:
     std::shared_ptr<Stream> stream;
     StreamMode mode = StreamMode::loopback;
     int frameBytes = 0;
+    uint32_t bufferBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PulseAudioClient)
 };

@@ -27,7 +27,7 @@ public:
 
     /** The loopback stream's fragment: small, because with the server's default attributes
         a monitor source delivers in bursts of about two seconds; but no smaller than one frame
-        of the 60 Hz meter, since each fragment wakes the server, our client and the capture.
+        of the 60 Hz meter, since each fragment wakes the server and our client.
     */
     static constexpr int fragmentMs = 16;
 

@@ -331,8 +331,8 @@ public:
     */
     juce::Rectangle<float> getSpectrumCurveArea (juce::Rectangle<float> area) const;
 
-    /** The row of the dominant frequency's readout across the panel; empty while none is shown. */
-    juce::Rectangle<float> getSpectrumReadoutRow (juce::Rectangle<float> area) const;
+    /** The dominant frequency's readout box; empty while none is shown. */
+    juce::Rectangle<float> getSpectrumReadoutBox (juce::Rectangle<float> area) const;
 
     /** The level strip's bars and hold marks, from the highest to the lowest of their tops,
         across the three; above and below them the strip is unchanged.

@@ -681,7 +681,9 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
             areas[liveFirstText + i] = texts[i].box.expanded (textSlack);
 
     areas[liveSpectrum] = getSpectrumCurveArea (layout.spectrum);
-    areas[liveSpectrumReadout] = getSpectrumReadoutRow (layout.spectrum);
+
+    if (const auto readout = getSpectrumReadoutBox (layout.spectrum); ! readout.isEmpty())
+        areas[liveSpectrumReadout] = readout.expanded (textSlack);
 
     if (layout.showVU)
     {

@@ -71,6 +71,52 @@ struct SpectrumAxes
     const float ix, iy, iw, ih;
 };
 
+/** The dominant frequency's readout: its text, and its box beside the dot. */
+struct SpectrumReadout
+{
+    SpectrumReadout (const SpectrumAxes& axes, const Analyser& a, juce::Point<float> dot)
+    {
+        // The tick places the box to repaint and the paint draws it, from the same reading:
+        // the text is made and measured once for both.
+        struct Measured
+        {
+            float frequency = 0.0f, level = 0.0f, room = -1.0f;
+            juce::String text;
+            float width = 0.0f;
+        };
+
+        static thread_local Measured last;
+
+        if (last.frequency != a.dominantFreq || last.level != a.dominantLevel || last.room != axes.iw)
+        {
+            last.frequency = a.dominantFreq;
+            last.level = a.dominantLevel;
+            last.room = axes.iw;
+
+            // A narrow strip has no room for the whole readout: without the level it fits from
+            // the smallest strip on, and it never reaches left of the panel, over the level block.
+            const auto font = getFont();
+            last.text = formatSpectrumReadout (a.dominantFreq, a.dominantLevel);
+            last.width = getTextWidth (font, last.text) + 12.0f;
+
+            if (last.width > axes.iw)
+            {
+                last.text = formatSpectrumNote (a.dominantFreq);
+                last.width = getTextWidth (font, last.text) + 12.0f;
+            }
+        }
+
+        text = last.text;
+        const auto bx = juce::jmax (axes.ix, juce::jmin (axes.ix + axes.iw - last.width, dot.x + 10.0f));
+        box = { bx, axes.readoutTop(), last.width, SpectrumAxes::readoutHeight };
+    }
+
+    static juce::Font getFont()   { return makeMonoFont (11.0f, true); }
+
+    juce::String text;
+    juce::Rectangle<float> box;
+};
+
 /** Draws a line through points spread evenly from x0 to x0 + width, thickness pixels thick, one
     pixel column at a time: each column covers the span of heights the line takes inside it. The
     bands outnumber or nearly match the columns, so this looks the same as stroking the polyline,
@@ -194,38 +240,22 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     g.setColour (t.c3);
     drawColumnLine (g, curveY, ix, iw, SpectrumAxes::curveThickness);
 
-    const auto f = analyser.dominantFreq;
-    const auto level = analyser.dominantLevel;
-
     if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
     {
-        const auto xd = dot.x;
-
         g.setColour (t.c5);
         g.fillEllipse (juce::Rectangle<float> (2.0f * SpectrumAxes::dotRadius, 2.0f * SpectrumAxes::dotRadius).withCentre (dot));
 
-        // A narrow strip has no room for the whole readout: without the level it fits from the
-        // smallest strip on, and it never reaches left of the panel, over the level block.
-        const auto font = makeMonoFont (11.0f, true);
-        auto text = formatSpectrumReadout (f, level);
-        auto bw = getTextWidth (font, text) + 12.0f;
-
-        if (bw > iw)
-        {
-            text = formatSpectrumNote (f);
-            bw = getTextWidth (font, text) + 12.0f;
-        }
-
-        const auto bx = juce::jmax (ix, juce::jmin (ix + iw - bw, xd + 10.0f));
+        const SpectrumReadout readout (axes, analyser, dot);
+        const auto& box = readout.box;
 
         // Whatever does not fit is cut at the panel's edge rather than drawn over its neighbour.
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (r.getSmallestIntegerContainer());
 
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
-        g.fillRect (juce::Rectangle<float> (bx, axes.readoutTop(), bw, SpectrumAxes::readoutHeight));
+        g.fillRect (box);
 
-        drawTextLine (g, text, { bx + 6.0f, axes.readoutTop(), bw, SpectrumAxes::readoutHeight }, font, t.c5,
+        drawTextLine (g, readout.text, box.translated (6.0f, 0.0f), SpectrumReadout::getFont(), t.c5,
                       juce::Justification::centredLeft);
     }
 
@@ -265,15 +295,15 @@ juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) con
     return bottom > top ? r.withTop (top).withBottom (bottom) : juce::Rectangle<float>();
 }
 
-juce::Rectangle<float> Impl::getSpectrumReadoutRow (juce::Rectangle<float> r) const
+juce::Rectangle<float> Impl::getSpectrumReadoutBox (juce::Rectangle<float> r) const
 {
     const SpectrumAxes axes (r);
     const juce::ScopedLock sl (analyser.lock);
 
-    if (juce::Point<float> dot; ! axes.findDominantDot (analyser, dot))
-        return {};
+    if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
+        return SpectrumReadout (axes, analyser, dot).box.getIntersection (r);
 
-    return { r.getX(), axes.readoutTop() - 1.0f, r.getWidth(), SpectrumAxes::readoutHeight + 2.0f };
+    return {};
 }
 
 } // namespace nuv

@@ -1,8 +1,10 @@
 #include "audio/LoopbackCapture.h"
+#include "recording/AudioFiles.h"
 #include "support/PulseServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -43,6 +45,20 @@ bool waitUntil (const std::function<bool()>& condition, int milliseconds)
     }
 
     return condition();
+}
+
+/** Plays the file into the sink to its end, and a little longer, so that its last blocks
+    have reached the capture.
+*/
+bool playToTheEnd (const PulseServer& server, const juce::File& file)
+{
+    auto player = server.play (file);
+
+    if (player == nullptr || ! player->waitForProcessToFinish (10000))
+        return false;
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    return true;
 }
 
 /** RMS level in dB and the count of rising zero crossings of the steady middle of a tone. */
@@ -107,10 +123,7 @@ TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
     const size_t beforeTone = recording.size();
 
-    auto player = server.play (tone);
-    ASSERT_NE (player, nullptr);
-    ASSERT_TRUE (player->waitForProcessToFinish (10000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (playToTheEnd (server, tone));
     capture.stop();
 
     const std::lock_guard<std::mutex> guard (recording.lock);
@@ -123,6 +136,60 @@ TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
         EXPECT_NEAR (m.levelDb, expectedDb, 0.1);
         EXPECT_NEAR (m.risingCrossings, 1000, 2);   // 1 kHz for one second at the sink's rate
     }
+}
+
+TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    const double rate = server.getDefaultSinkRate();
+    ASSERT_GT (rate, 0.0);
+
+    // A count per frame, in steps a 16-bit sink carries exactly: a lost, repeated or swapped
+    // frame anywhere in the capture's fragments and queue breaks the count. Longer than the
+    // capture's buffer, so that its queue wraps several times.
+    const int frames = (int) (1.5 * rate);
+    const auto count = [] (juce::int64 frame, int channel)
+    {
+        return (float) (((frame + 20000 * channel) % 65536) - 32768) / 32768.0f;
+    };
+
+    const auto file = server.getFolder().getChildFile ("count.wav");
+    testaudio::writeFloatWav (file, rate, 2, frames, count);
+
+    Recording recording;
+    LoopbackCapture capture;
+    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
+
+    ASSERT_TRUE (playToTheEnd (server, file));
+    capture.stop();
+
+    // The server may leave out a stream's very first frames; from the first that arrived on,
+    // the count must go on unbroken to the file's end.
+    const std::lock_guard<std::mutex> guard (recording.lock);
+    const auto& left = recording.left;
+    const auto first = (juce::int64) (std::find_if (left.begin(), left.end(), [] (float v) { return v != 0.0f; }) - left.begin());
+    ASSERT_LT ((size_t) first, left.size());
+    const auto skipped = (juce::int64) std::lround (left[(size_t) first] * 32768.0f) + 32768;
+    ASSERT_LT (skipped, (juce::int64) (0.05 * rate));
+    ASSERT_LE ((size_t) (first + frames - skipped), left.size());
+
+    int wrong = 0;
+    juce::int64 firstWrong = -1;
+
+    for (juce::int64 i = skipped; i < frames; ++i)
+    {
+        const auto at = (size_t) (first + i - skipped);
+
+        if (left[at] != count (i, 0) || recording.right[at] != count (i, 1))
+        {
+            firstWrong = firstWrong < 0 ? i : firstWrong;
+            ++wrong;
+        }
+    }
+
+    EXPECT_EQ (wrong, 0) << "first at frame " << firstWrong;
 }
 
 TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
@@ -166,10 +233,7 @@ TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultR
     ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 1.0));
 
     const size_t beforeTone = recording.size();
-    auto player = server.play (tone);
-    ASSERT_NE (player, nullptr);
-    ASSERT_TRUE (player->waitForProcessToFinish (10000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (playToTheEnd (server, tone));
     capture.stop();
 
     EXPECT_EQ (capture.getSampleRate(), rate);

@@ -253,6 +253,45 @@ TEST_F (FrameRepaintTest, WindowRepaintedOnlyWhereTheTickAsksShowsTheFreshFrame)
     }
 }
 
+// The spectrum's readout moves with the dominant frequency: its box is repainted where it stands
+// now and stood a frame before, not along its whole row across the panel.
+TEST_F (FrameRepaintTest, SpectrumReadoutIsRepaintedWhereItsBoxStands)
+{
+    view = std::make_unique<nuv::Impl>();
+    view->stopTimer();
+    auto& a = view->analyser;
+
+    for (const auto size : { juce::Point<int> (1700, 130), juce::Point<int> (1400, 860) })
+    {
+        view->setSize (size.x, size.y);
+        const auto layout = view->computeLayout();
+        const auto& panel = layout.spectrum;
+
+        {
+            const juce::ScopedLock sl (a.lock);
+            a.dominantFreq = 1000.0f;
+            a.dominantLevel = -70.0f;
+        }
+
+        EXPECT_TRUE (view->getLiveAreas (layout)[nuv::Impl::liveSpectrumReadout].isEmpty()) << "no readout at -70 dB";
+
+        // The inner area lies 6 pixels in from each side, 20 Hz to 20 kHz on a log scale.
+        const auto dotX = panel.getX() + 6.0f + (panel.getWidth() - 12.0f) * std::log (50.0f) / std::log (1000.0f);
+
+        for (const auto level : { -10.0f, -35.5f })
+        {
+            {
+                const juce::ScopedLock sl (a.lock);
+                a.dominantLevel = level;
+            }
+
+            const auto readout = view->getLiveAreas (layout)[nuv::Impl::liveSpectrumReadout];
+            EXPECT_GT (readout.getX(), dotX) << "the box stands right of the dot at " << size.x << "x" << size.y;
+            EXPECT_LT (readout.getWidth(), 0.5f * panel.getWidth());
+        }
+    }
+}
+
 namespace
 {
     /** Laid over the view: the window paints it whenever it paints any of the view. */
@@ -264,30 +303,16 @@ namespace
 
         int paints = 0;
     };
-
-    /** The program's clock: a 16 ms timer whose every callback is the view's own. */
-    class TickClock final : public juce::Timer
-    {
-    public:
-        explicit TickClock (nuv::Impl& v) : view (v) {}
-        void timerCallback() override { ++ticks; view.timerCallback(); }
-
-        nuv::Impl& view;
-        int ticks = 0;
-    };
 }
 
 using FrameRepaintDisplay = TempHomeTest;
 
-// The window's own repaints run at the display's refresh rate, on a clock of the same period as
-// the view's at 60 Hz. Each tick must still reach the screen as a frame of its own, not every
-// other one.
-TEST_F (FrameRepaintDisplay, EachTickIsDrawnOnASixtyHertzDisplay)
+// The window otherwise draws at its own refresh clock, which on a 60 Hz display has the tick's
+// period; the two fall into step and take turns, and every other tick goes unseen. A tick must draw
+// its frame at once, whenever the window is not still handing the last one to the display.
+TEST_F (FrameRepaintDisplay, ATickDrawsItsFrameAtOnce)
 {
     ASSERT_TRUE (XvfbServer::getSharedDisplay().isRunning()) << "no X display could be started";
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    ASSERT_NE (display, nullptr);
-    ASSERT_NEAR (display->verticalFrequencyHz.value_or (0.0), 60.0, 0.5) << "the test display has no 60 Hz mode";
 
     auto view = makeQuietView();
     PaintCounter counter;
@@ -296,25 +321,18 @@ TEST_F (FrameRepaintDisplay, EachTickIsDrawnOnASixtyHertzDisplay)
     counter.setBounds (view->getLocalBounds());
     view->addToDesktop (0);
     view->setVisible (true);
+    pumpMessagesFor (300);
 
-    // The program's own loop: it waits for the next message or X event, whichever comes first.
-    const auto runLoopFor = [] (int milliseconds)
+    int drawnAtOnce = 0;
+
+    for (int i = 0; i < 10; ++i)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        // Time for the display to take the last frame, as between two ticks.
+        pumpMessagesFor (50);
+        const auto before = counter.paints;
+        view->timerCallback();
+        drawnAtOnce += counter.paints > before ? 1 : 0;
+    }
 
-        while (juce::Time::getMillisecondCounter() < end)
-            juce::detail::dispatchNextMessageOnSystemQueue (false);
-    };
-
-    TickClock clock (*view);
-    clock.startTimer (16);
-    runLoopFor (1000);
-
-    counter.paints = 0;
-    clock.ticks = 0;
-    runLoopFor (3000);
-    clock.stopTimer();
-
-    EXPECT_GT (clock.ticks, 90);
-    EXPECT_GE (counter.paints * 10, clock.ticks * 9) << counter.paints << " frames for " << clock.ticks << " ticks";
+    EXPECT_GE (drawnAtOnce, 8);
 }
