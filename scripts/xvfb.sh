@@ -27,11 +27,11 @@ start)
     done
     [ -s "$dir/display" ] || { echo "xvfb.sh: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
     display=":$(head -n 1 "$dir/display" | tr -d '[:space:]')"
+    width=${size%x*}
+    height=${size#*x}
     if command -v xrandr > /dev/null; then
         # A mode of the screen's size whose timings give 60 Hz: dot clock = total width x total
         # height x 60.
-        width=${size%x*}
-        height=${size#*x}
         clock=$(awk -v w="$width" -v h="$height" 'BEGIN { printf "%.4f", (w + 160) * (h + 40) * 60 / 1e6 }')
         DISPLAY="$display" xrandr --newmode nuvaro60 "$clock" "$width" $((width + 48)) $((width + 80)) $((width + 160)) \
             "$height" $((height + 3)) $((height + 8)) $((height + 40)) > /dev/null 2>&1 \
@@ -46,11 +46,10 @@ start)
             DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
             sleep 0.05
         done
-    fi
-    if [ "${NUVARO_WM:-0}" != "1" ]; then
+    else
         # Without a window manager nobody names the work area; a desktop always does, and the
         # framework reads the displays' refresh rates only where it finds one.
-        DISPLAY="$display" xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, ${size%x*}, ${size#*x}" \
+        DISPLAY="$display" xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, $width, $height" \
             || echo "xvfb.sh: no work area set on the display" >&2
     fi
     if [ -n "${NUVARO_OWNER_PID:-}" ]; then

@@ -150,7 +150,7 @@ void Impl::repaintFrame()
     // REC panel's rows follow the recording thread, and a change after this is the next tick's.
     const auto texts = getLiveTexts (getThemeColours(), layout);
     const auto rows = getRecPanelRows();
-    const auto areas = getLiveAreas (layout);
+    const auto areas = getLiveAreas (layout, texts, rows);
 
     frameRepaint.clear();
     frameRepaintWhole = ! frameKeyValid || key != frameKey;

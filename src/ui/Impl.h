@@ -326,6 +326,9 @@ public:
 
     LiveAreas getLiveAreas (const Layout& layout) const;
 
+    /** The same, from this frame's readings and REC panel rows when the caller has them. */
+    LiveAreas getLiveAreas (const Layout& layout, const LiveTexts& texts, const RecPanelRows& rows) const;
+
     /** The spectrum's changing part: from the highest to the lowest point of its curve, peak-hold
         line and dominant-frequency dot, across the panel; below them the area's fill is unchanged.
     */

@@ -627,6 +627,11 @@ juce::Rectangle<float> Impl::getStatusBox (const Layout& layout) const
 
 Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
 {
+    return getLiveAreas (layout, getLiveTexts (getThemeColours(), layout), getRecPanelRows());
+}
+
+Impl::LiveAreas Impl::getLiveAreas (const Layout& layout, const LiveTexts& texts, const RecPanelRows& rows) const
+{
     const auto big = Layout::isBigLook ((float) getHeight());
     LiveAreas areas {};
 
@@ -636,7 +641,6 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
     // status message, at a time of the clock that may pass before the frame is drawn; the
     // recording's rows change once a second.
     const auto& rec = layout.rec;
-    const auto rows = getRecPanelRows();
 
     if (finishing || rows.state == RecPanelRows::State::success || rows != shownRecRows)
         areas[liveRecPanel] = areSmallButtonsDecor (rec) ? rec.withBottom (Layout::getRecRowsBottom (rec, big) + textSlack) : rec;
@@ -674,8 +678,6 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout) const
     }
 
     // Most readings keep their text for many frames.
-    const auto texts = getLiveTexts (getThemeColours(), layout);
-
     for (size_t i = 0; i < texts.size(); ++i)
         if (! texts[i].box.isEmpty() && ! texts[i].looksTheSame (shownTexts[i]))
             areas[liveFirstText + i] = texts[i].box.expanded (textSlack);
