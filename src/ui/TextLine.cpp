@@ -79,7 +79,6 @@ private:
         juce::PositionedGlyph glyph;
         juce::Rectangle<float> box;
         float advance = 0.0f;
-        juce::Path outline;
         bool plain = false;
     };
 
@@ -118,9 +117,7 @@ private:
         if (g.getCharacter() != c || g.getLeft() != 0.0f || g.getBaselineY() != 0.0f)
             return {};
 
-        Glyph result { g, g.getBounds(), g.getBounds().getWidth(), {}, true };
-        g.createPath (result.outline);
-        return result;
+        return { g, g.getBounds(), g.getBounds().getWidth(), true };
     }
 
     /** True when the shaper sets the two characters side by side exactly as they are alone: the
