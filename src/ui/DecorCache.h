@@ -37,6 +37,9 @@ public:
     */
     void draw (juce::Graphics& g, const Key& key, const std::function<void (juce::Graphics&)>& paintDecor);
 
+    /** The decor as last drawn: ARGB, every pixel opaque; invalid before the first draw. */
+    const juce::Image& getImage() const noexcept    { return image; }
+
     /** The number of times the image was drawn afresh; for tests. */
     int getRenderCount() const noexcept     { return renderCount; }
 

@@ -9,6 +9,7 @@
 #include "ui/DecorCache.h"
 #include "ui/KeyRepeatFilter.h"
 #include "ui/Layout.h"
+#include "ui/PixelCanvas.h"
 #include "ui/Theme.h"
 #include "ui/View.h"
 #include "ui/WindowControl.h"
@@ -329,10 +330,21 @@ public:
     /** The same, from this frame's readings and REC panel rows when the caller has them. */
     LiveAreas getLiveAreas (const Layout& layout, const LiveTexts& texts, const RecPanelRows& rows) const;
 
+    /** A spectrum line's height at each band. */
+    using SpectrumLine = std::array<float, Analyser::numBands>;
+
     /** The spectrum's changing part: from the highest to the lowest point of its curve, peak-hold
         line and dominant-frequency dot, across the panel; below them the area's fill is unchanged.
     */
     juce::Rectangle<float> getSpectrumCurveArea (juce::Rectangle<float> area) const;
+
+    /** Whether the spectrum's fill and lines are drawn by our own pixel code into a canvas of
+        their own, rather than by the Graphics call by call.
+    */
+    bool isSpectrumDrawnByPixels() const noexcept;
+
+    /** The pixels the spectrum's canvas covers: its fill's and lines' reach, decor included. */
+    juce::Rectangle<int> getSpectrumPixelArea (juce::Rectangle<float> area) const;
 
     /** The dominant frequency's readout box; empty while none is shown. */
     juce::Rectangle<float> getSpectrumReadoutBox (juce::Rectangle<float> area) const;
@@ -425,6 +437,25 @@ public:
     DecorCache decorCache;
     // Off only to measure and test the decor cache against drawing everything afresh.
     bool paintCaching = true;
+    // Off only to measure and test the spectrum's pixel code against the Graphics' own drawing.
+    bool spectrumPixelCode = true;
+
+    /** The spectrum's canvas, and the same pixels with the area's fill covering them wholly,
+        made again only when the size or the decor's colours change; the area's path, kept for
+        its storage.
+    */
+    struct SpectrumPixels
+    {
+        juce::Image canvas, covered;
+        juce::Rectangle<int> bounds;
+        int decorRenderCount = -1;
+        PixelCanvas::LinearGradient gradient;
+        // The area under the curve.
+        juce::Path area;
+    };
+
+    // The painting's own working store, which drawing a frame changes.
+    mutable SpectrumPixels spectrumPixels;
     // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
     // readings and the REC panel's rows it showed, and (for tests and the benchmark) the
     // rectangles it asked for, or the whole view.

@@ -241,6 +241,12 @@ void Impl::paint (juce::Graphics& g)
         key.smallButtons = areSmallButtonsDecor (layout.rec);
         key.hoveredButton = key.smallButtons ? hoveredButton : -1;
 
+        // The spectrum's canvas brings the decor beneath its fill and lines along.
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (isSpectrumDrawnByPixels())
+            g.excludeClipRegion (getSpectrumPixelArea (layout.spectrum));
+
         decorCache.draw (g, key, [this, &t, &layout] (juce::Graphics& dg) { paintDecor (dg, t, layout); });
     }
     else

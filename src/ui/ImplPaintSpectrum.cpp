@@ -1,7 +1,9 @@
 #include "ui/Impl.h"
 
+#include "ui/PixelCanvas.h"
 #include "ui/TextLine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -57,6 +59,12 @@ struct SpectrumAxes
         const auto band = juce::jlimit (0, Analyser::numBands - 1, (int) std::round (std::log (f / 20.0f) * 511.0f / logRange));
         centre = { xOf (f), yOf (a.spectrum[(size_t) band] + tilt (f)) };
         return true;
+    }
+
+    /** The pixels the area's fill and the lines can reach, with a pixel to spare around them. */
+    juce::Rectangle<int> getPixelArea() const
+    {
+        return juce::Rectangle<float> (ix, iy, iw, ih).expanded (1.0f, curveThickness / 2.0f + 1.0f).getSmallestIntegerContainer();
     }
 
     /** The dominant frequency's readout box lies in this row, from 12 to 30 pixels down. */
@@ -117,12 +125,13 @@ struct SpectrumReadout
     juce::Rectangle<float> box;
 };
 
-/** Draws a line through points spread evenly from x0 to x0 + width, thickness pixels thick, one
-    pixel column at a time: each column covers the span of heights the line takes inside it. The
-    bands outnumber or nearly match the columns, so this looks the same as stroking the polyline,
-    and it costs a small part of building and filling the stroke's outline every frame.
+/** The rectangles of a line through points spread evenly from x0 to x0 + width, thickness pixels
+    thick, one per pixel column: each column covers the span of heights the line takes inside it.
+    The bands outnumber or nearly match the columns, so this looks the same as stroking the
+    polyline, and it costs a small part of building and filling the stroke's outline every frame.
 */
-void drawColumnLine (juce::Graphics& g, const std::array<float, Analyser::numBands>& ys, float x0, float width, float thickness)
+template <typename FillRect>
+void forEachLineColumn (const Impl::SpectrumLine& ys, float x0, float width, float thickness, FillRect&& fillRect)
 {
     constexpr int n = Analyser::numBands;
 
@@ -161,9 +170,98 @@ void drawColumnLine (juce::Graphics& g, const std::array<float, Analyser::numBan
             bottom = juce::jmax (bottom, ys[(size_t) i]);
         }
 
-        g.fillRect (juce::Rectangle<float> (left, top - half, right - left, bottom - top + thickness));
+        fillRect (juce::Rectangle<float> (left, top - half, right - left, bottom - top + thickness));
     }
 }
+
+/** The area under the curve, down to the inner area's bottom. */
+void makeAreaPath (juce::Path& path, const SpectrumAxes& axes, const Impl::SpectrumLine& curveY)
+{
+    path.clear();
+
+    for (int i = 0; i < Analyser::numBands; ++i)
+    {
+        const auto x = axes.ix + axes.iw * (float) i / 511.0f;
+
+        if (i == 0)
+            path.startNewSubPath (x, curveY[(size_t) i]);
+        else
+            path.lineTo (x, curveY[(size_t) i]);
+    }
+
+    path.lineTo (axes.ix + axes.iw, axes.iy + axes.ih);
+    path.lineTo (axes.ix, axes.iy + axes.ih);
+    path.closeSubPath();
+}
+
+/** The area's fill: the theme's gradient across the panel at 0.85, or its fill colour fading
+    towards the bottom.
+*/
+juce::FillType makeAreaFill (const Theme& t, const SpectrumAxes& axes)
+{
+    if (t.gradient)
+    {
+        juce::ColourGradient gradient (t.g0, axes.ix, 0.0f, t.g2, axes.ix + axes.iw, 0.0f, false);
+        gradient.addColour (0.5, t.g1);
+        juce::FillType fill (gradient);
+        fill.setOpacity (0.85f);
+        return fill;
+    }
+
+    return juce::FillType (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, axes.iy,
+                                                 t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, axes.iy + axes.ih, false));
+}
+/** Draws the area's fill and the two lines into the spectrum's canvas by pixel code, over the
+    decor beneath them, inside g's clip and the canvas's bounds (drawn), and puts the canvas onto g
+    in one call. The frame's decor is drawn everywhere else but not there.
+*/
+void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorCache& decorCache, const Theme& t,
+                   const SpectrumAxes& axes, juce::Rectangle<int> drawn, const juce::FillType& fill,
+                   const Impl::SpectrumLine& curveY, const Impl::SpectrumLine& peakY)
+{
+    const auto clip = g.getClipBounds().getIntersection (drawn);
+
+    if (clip.isEmpty())
+        return;
+
+    // What only the size and the colours change is made once for them: the canvas's decor with
+    // the area's fill covering it wholly, which most of the fill's pixels are.
+    if (pixels.bounds != drawn || pixels.decorRenderCount != decorCache.getRenderCount())
+    {
+        pixels.bounds = drawn;
+        pixels.decorRenderCount = decorCache.getRenderCount();
+        pixels.gradient = PixelCanvas::LinearGradient (fill);
+
+        if (pixels.canvas.getBounds() != drawn.withZeroOrigin())
+        {
+            pixels.canvas = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
+            pixels.covered = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
+        }
+
+        PixelCanvas covered (pixels.covered, drawn.getPosition(), drawn);
+        covered.copyFrom (decorCache.getImage());
+        covered.fillAll (pixels.gradient);
+    }
+
+    {
+        PixelCanvas canvas (pixels.canvas, drawn.getPosition(), clip);
+        canvas.copyFrom (decorCache.getImage());
+        canvas.fillPath (pixels.area, pixels.gradient, pixels.covered);
+
+        const auto peakColour = t.c4.getPixelARGB();
+        forEachLineColumn (peakY, axes.ix, axes.iw, SpectrumAxes::peakThickness,
+                           [&canvas, peakColour] (juce::Rectangle<float> c) { canvas.fillRect (c, peakColour); });
+
+        const auto curveColour = t.c3.getPixelARGB();
+        forEachLineColumn (curveY, axes.ix, axes.iw, SpectrumAxes::curveThickness,
+                           [&canvas, curveColour] (juce::Rectangle<float> c) { canvas.fillRect (c, curveColour); });
+    }
+
+    // Every pixel of the canvas is opaque: drawn at full opacity it replaces what lies under it.
+    g.setOpacity (1.0f);
+    g.drawImageAt (pixels.canvas, drawn.getX(), drawn.getY());
+}
+
 } // namespace
 
 void Impl::paintSpectrumDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
@@ -192,53 +290,35 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 {
     // The grid and its labels are the decor's.
     const SpectrumAxes axes (r);
-    const auto ix = axes.ix;
-    const auto iy = axes.iy;
-    const auto iw = axes.iw;
-    const auto ih = axes.ih;
 
     const juce::ScopedLock sl (analyser.lock);
 
-    std::array<float, Analyser::numBands> curveY {}, peakY {};
-    juce::Path fill;
+    SpectrumLine curveY {}, peakY {};
 
     for (int i = 0; i < Analyser::numBands; ++i)
     {
-        const auto x = ix + iw * (float) i / 511.0f;
         curveY[(size_t) i] = axes.bandY (analyser.spectrum[(size_t) i], i);
         peakY[(size_t) i] = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
-
-        if (i == 0)
-            fill.startNewSubPath (x, curveY[(size_t) i]);
-        else
-            fill.lineTo (x, curveY[(size_t) i]);
     }
 
-    fill.lineTo (ix + iw, iy + ih);
-    fill.lineTo (ix, iy + ih);
-    fill.closeSubPath();
+    makeAreaPath (spectrumPixels.area, axes, curveY);
+    const auto fill = makeAreaFill (t, axes);
 
-    if (t.gradient)
+    if (isSpectrumDrawnByPixels())
     {
-        juce::ColourGradient gradient (t.g0, ix, 0.0f, t.g2, ix + iw, 0.0f, false);
-        gradient.addColour (0.5, t.g1);
-        g.setGradientFill (gradient);
-        g.setOpacity (0.85f);
+        drawByPixels (g, spectrumPixels, decorCache, t, axes, getSpectrumPixelArea (r), fill, curveY, peakY);
     }
     else
     {
-        g.setGradientFill (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, iy,
-                                                 t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, iy + ih, false));
+        g.setFillType (fill);
+        g.fillPath (spectrumPixels.area);
+
+        g.setColour (t.c4);
+        forEachLineColumn (peakY, axes.ix, axes.iw, SpectrumAxes::peakThickness, [&g] (juce::Rectangle<float> c) { g.fillRect (c); });
+
+        g.setColour (t.c3);
+        forEachLineColumn (curveY, axes.ix, axes.iw, SpectrumAxes::curveThickness, [&g] (juce::Rectangle<float> c) { g.fillRect (c); });
     }
-
-    g.fillPath (fill);
-    g.setOpacity (1.0f);
-
-    g.setColour (t.c4);
-    drawColumnLine (g, peakY, ix, iw, SpectrumAxes::peakThickness);
-
-    g.setColour (t.c3);
-    drawColumnLine (g, curveY, ix, iw, SpectrumAxes::curveThickness);
 
     if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
     {
@@ -262,6 +342,17 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     if (Layout::isBigLook ((float) getHeight()))
         drawTextLine (g, "ESPECTRO", { r.getX() + 12.0f, r.getY() + r.getHeight() - 20.0f, 120.0f, 14.0f },
                       makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
+}
+
+bool Impl::isSpectrumDrawnByPixels() const noexcept
+{
+    // The canvas takes what lies beneath the lines from the decor's image.
+    return paintCaching && spectrumPixelCode;
+}
+
+juce::Rectangle<int> Impl::getSpectrumPixelArea (juce::Rectangle<float> r) const
+{
+    return SpectrumAxes (r).getPixelArea().getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) const

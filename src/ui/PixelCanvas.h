@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Draws into an ARGB image directly, giving the very pixels that JUCE's software renderer gives
+    for the same drawing in a clip of one rectangle.
+
+    For drawings of many small parts, such as a line drawn as a rectangle per pixel column: the
+    renderer pays for each call (its state, its clip list, a filler set up afresh) far more than
+    for the few pixels the call fills. A drawing made here is put onto a Graphics in one call.
+
+    Coordinates are the view's: the image holds the view's pixels from `origin` on, and nothing
+    outside `clip` is touched; the clip must lie inside the image. Message thread only.
+*/
+class PixelCanvas final
+{
+public:
+    PixelCanvas (juce::Image& image, juce::Point<int> origin, juce::Rectangle<int> clip);
+
+    /** A linear gradient fill made ready as the renderer makes it for each fill (opacity applied,
+        lookup table built), so that this is done once per gradient rather than once per frame.
+    */
+    class LinearGradient final
+    {
+    public:
+        LinearGradient() = default;
+
+        /** fill must be a linear gradient, untransformed or only moved. */
+        explicit LinearGradient (const juce::FillType& fill);
+
+        bool isValid() const noexcept   { return numEntries > 0; }
+
+    private:
+        friend class PixelCanvas;
+
+        juce::ColourGradient gradient;
+        juce::HeapBlock<juce::PixelARGB> lookup;
+        int numEntries = 0;
+    };
+
+    /** Copies the pixels inside the clip from source, a picture of the whole view from its top
+        left corner on. Both are ARGB.
+    */
+    void copyFrom (const juce::Image& source);
+
+    /** As Graphics::fillRect (Rectangle<float>) in a colour. */
+    void fillRect (juce::Rectangle<float> area, juce::PixelARGB colour);
+
+    /** As Graphics::fillAll with the gradient, over what the canvas holds. */
+    void fillAll (const LinearGradient& gradient);
+
+    /** As Graphics::fillPath with the gradient. The pixels the path covers wholly are copied from
+        covered instead of blended afresh: an image like this canvas's (same origin and size) that
+        holds the gradient filled over the same pixels as lie under the path here (see fillAll).
+    */
+    void fillPath (const juce::Path& path, const LinearGradient& gradient, const juce::Image& covered);
+
+private:
+    juce::Image::BitmapData pixels;
+    const juce::Point<int> origin;
+    const juce::Rectangle<int> clip;
+
+    JUCE_DECLARE_NON_COPYABLE (PixelCanvas)
+};
