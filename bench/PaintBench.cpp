@@ -184,7 +184,8 @@ double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vect
     "partial_ms" and "whole_ms", medians of 260 frames each, their ratio, and the share of the view's
     pixels and the number of rectangles that a partial frame repaints on average. Beside them the
     partial frame with the spectrum's fill and lines drawn by the Graphics rather than by our pixel
-    code, "graphics_spectrum_ms", and the ratio of the two, "spectrum_ratio".
+    code, "graphics_spectrum_ms", and the ratio of the two, "spectrum_ratio"; the same for the
+    scope's dots, "graphics_scope_ms" and "scope_ratio".
 */
 void paintTickFrame (benchmark::State& state, int width, int height)
 {
@@ -213,7 +214,7 @@ void paintTickFrame (benchmark::State& state, int width, int height)
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     const std::vector<juce::RectangleList<int>> whole (1);
-    double partial = 0.0, reference = 0.0, graphicsSpectrum = 0.0;
+    double partial = 0.0, reference = 0.0, graphicsSpectrum = 0.0, graphicsScope = 0.0;
 
     for (auto _ : state)
     {
@@ -221,6 +222,9 @@ void paintTickFrame (benchmark::State& state, int width, int height)
         view.spectrumPixelCode = false;
         graphicsSpectrum = medianWindowFrameMs (view, image, lists, 260);
         view.spectrumPixelCode = true;
+        view.scopePixelCode = false;
+        graphicsScope = medianWindowFrameMs (view, image, lists, 260);
+        view.scopePixelCode = true;
         partial = medianWindowFrameMs (view, image, lists, 260);
     }
 
@@ -229,6 +233,8 @@ void paintTickFrame (benchmark::State& state, int width, int height)
     state.counters["ratio"] = partial / reference;
     state.counters["graphics_spectrum_ms"] = graphicsSpectrum;
     state.counters["spectrum_ratio"] = partial / graphicsSpectrum;
+    state.counters["graphics_scope_ms"] = graphicsScope;
+    state.counters["scope_ratio"] = partial / graphicsScope;
     state.counters["repainted_share"] = pixels / (double) lists.size() / ((double) width * height);
     state.counters["rectangles"] = rectangles / (double) lists.size();
 }

@@ -346,6 +346,14 @@ public:
     /** The pixels the spectrum's canvas covers: its fill's and lines' reach, decor included. */
     juce::Rectangle<int> getSpectrumPixelArea (juce::Rectangle<float> area) const;
 
+    /** Whether the scope's dots are drawn by our own pixel code into a canvas of their own,
+        rather than by the Graphics call by call.
+    */
+    bool isScopeDrawnByPixels() const noexcept;
+
+    /** The pixels the scope's canvas covers: every place a dot can reach, decor included. */
+    juce::Rectangle<int> getScopePixelArea (const Layout& layout) const;
+
     /** The dominant frequency's readout box; empty while none is shown. */
     juce::Rectangle<float> getSpectrumReadoutBox (juce::Rectangle<float> area) const;
 
@@ -454,8 +462,13 @@ public:
         juce::Path area;
     };
 
-    // The painting's own working store, which drawing a frame changes.
+    // Off only to measure and test the scope's pixel code against the Graphics' own drawing.
+    bool scopePixelCode = true;
+
+    // The painting's own working store, which drawing a frame changes; the scope's canvas is
+    // made again only when its size changes.
     mutable SpectrumPixels spectrumPixels;
+    mutable juce::Image scopeCanvas;
     // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
     // readings and the REC panel's rows it showed, and (for tests and the benchmark) the
     // rectangles it asked for, or the whole view.

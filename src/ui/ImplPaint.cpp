@@ -1,5 +1,6 @@
 #include "ui/Impl.h"
 
+#include "ui/PixelCanvas.h"
 #include "ui/TextLine.h"
 
 #include <cmath>
@@ -129,6 +130,25 @@ struct ScopeShape
                  cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q)), dotSize, dotSize };
     }
 
+    /** The pixels a dot can reach: the diamond's square, inside the panel s. */
+    juce::Rectangle<int> getPixelArea (juce::Rectangle<float> s) const
+    {
+        return juce::Rectangle<float> (cx - r, cy - r, 2.0f * r + dotSize, 2.0f * r + dotSize)
+            .getSmallestIntegerContainer()
+            .getIntersection (s.getSmallestIntegerContainer());
+    }
+
+    /** Calls draw (dot, opacity) for each dot of the analyser's scope buffer. */
+    template <typename Draw>
+    void forEachDot (const Analyser& a, Draw&& draw) const
+    {
+        for (int i = 0; i < Analyser::scopeSize; i += dotStep)
+        {
+            // A fixed scatter of opacities gives the cloud some depth without any state.
+            draw (dot (a.scopeL[(size_t) i], a.scopeR[(size_t) i]), 0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
+        }
+    }
+
     /** The correlation's mark on its track at the panel's foot. */
     static juce::Rectangle<float> correlationMark (juce::Rectangle<float> s, float corr)
     {
@@ -221,6 +241,32 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PanelClip)
 };
 
+/** Draws by pixel code into canvas, an image of the view's pixels in area, over the decor beneath
+    them, inside g's clip; then puts it onto g in one call. The frame's decor is drawn everywhere
+    else but not in area. The image is made again only when the area's size changes.
+*/
+template <typename Draw>
+void drawOnCanvas (juce::Graphics& g, juce::Image& canvas, const juce::Image& decor, juce::Rectangle<int> area, Draw&& draw)
+{
+    const auto clip = g.getClipBounds().getIntersection (area);
+
+    if (clip.isEmpty())
+        return;
+
+    if (canvas.getBounds() != area.withZeroOrigin())
+        canvas = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+
+    {
+        PixelCanvas pixels (canvas, area.getPosition(), clip);
+        pixels.copyFrom (decor);
+        draw (pixels);
+    }
+
+    // Every pixel of the canvas is opaque: drawn at full opacity it replaces what lies under it.
+    g.setOpacity (1.0f);
+    g.drawImageAt (canvas, area.getX(), area.getY());
+}
+
 // Text and anti-aliased edges may reach a little beyond the boxes they are laid out in.
 constexpr float textSlack = 3.0f;
 
@@ -241,11 +287,14 @@ void Impl::paint (juce::Graphics& g)
         key.smallButtons = areSmallButtonsDecor (layout.rec);
         key.hoveredButton = key.smallButtons ? hoveredButton : -1;
 
-        // The spectrum's canvas brings the decor beneath its fill and lines along.
+        // The canvases of the spectrum and the scope bring the decor beneath their drawings along.
         const juce::Graphics::ScopedSaveState saved (g);
 
         if (isSpectrumDrawnByPixels())
             g.excludeClipRegion (getSpectrumPixelArea (layout.spectrum));
+
+        if (layout.showScope && isScopeDrawnByPixels())
+            g.excludeClipRegion (getScopePixelArea (layout));
 
         decorCache.draw (g, key, [this, &t, &layout] (juce::Graphics& dg) { paintDecor (dg, t, layout); });
     }
@@ -427,13 +476,23 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const juce::ScopedLock sl (analyser.lock);
 
-        g.setColour (t.c3);
-
-        for (int i = 0; i < Analyser::scopeSize; i += ScopeShape::dotStep)
+        if (isScopeDrawnByPixels())
         {
-            // A fixed scatter of opacities gives the cloud some depth without any state.
-            g.setOpacity (0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
-            g.fillRect (shape.dot (analyser.scopeL[(size_t) i], analyser.scopeR[(size_t) i]));
+            drawOnCanvas (g, scopeCanvas, decorCache.getImage(), getScopePixelArea (layout), [&] (PixelCanvas& canvas)
+            {
+                // As the Graphics does, the opacity replaces the colour's alpha.
+                shape.forEachDot (analyser, [&canvas, &t] (juce::Rectangle<float> dot, float opacity)
+                                  { canvas.fillRect (dot, t.c3.withAlpha (opacity).getPixelARGB()); });
+            });
+        }
+        else
+        {
+            g.setColour (t.c3);
+            shape.forEachDot (analyser, [&g] (juce::Rectangle<float> dot, float opacity)
+                              {
+                                  g.setOpacity (opacity);
+                                  g.fillRect (dot);
+                              });
         }
 
         g.setOpacity (1.0f);
@@ -659,14 +718,13 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout, const LiveTexts& texts
         const ScopeShape shape (s, big);
         auto left = shape.cx, right = shape.cx, top = shape.cy, bottom = shape.cy;
 
-        for (int i = 0; i < Analyser::scopeSize; i += ScopeShape::dotStep)
-        {
-            const auto dot = shape.dot (analyser.scopeL[(size_t) i], analyser.scopeR[(size_t) i]);
-            left = juce::jmin (left, dot.getX());
-            right = juce::jmax (right, dot.getRight());
-            top = juce::jmin (top, dot.getY());
-            bottom = juce::jmax (bottom, dot.getBottom());
-        }
+        shape.forEachDot (analyser, [&] (juce::Rectangle<float> dot, float)
+                          {
+                              left = juce::jmin (left, dot.getX());
+                              right = juce::jmax (right, dot.getRight());
+                              top = juce::jmin (top, dot.getY());
+                              bottom = juce::jmax (bottom, dot.getBottom());
+                          });
 
         areas[liveScopeCloud] = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (1.0f);
         areas[liveScopeBar] = ScopeShape::correlationMark (s, analyser.correlation).expanded (1.0f);
@@ -718,6 +776,17 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout, const LiveTexts& texts
         areas[liveStatus] = getStatusBox (layout).expanded (textSlack);
 
     return areas;
+}
+
+bool Impl::isScopeDrawnByPixels() const noexcept
+{
+    // The canvas takes what lies beneath the dots from the decor's image.
+    return paintCaching && scopePixelCode;
+}
+
+juce::Rectangle<int> Impl::getScopePixelArea (const Layout& layout) const
+{
+    return ScopeShape (layout.scope, Layout::isBigLook ((float) getHeight())).getPixelArea (layout.scope).getIntersection (getLocalBounds());
 }
 
 } // namespace nuv

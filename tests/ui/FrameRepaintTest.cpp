@@ -2,11 +2,11 @@
 #include "ui/TextLine.h"
 #include "app/XvfbServer.h"
 #include "support/MessagePump.h"
+#include "support/PixelDifferences.h"
 #include "support/QuietView.h"
 #include "support/TempHome.h"
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 // Between changes of look, theme or state a tick repaints only where the meters draw now or drew
@@ -15,43 +15,9 @@
 // exactly the frame drawn afresh.
 namespace
 {
+    // The renderer's anti-aliasing comes out a level apart in places depending on how the clip is
+    // cut; a stale or missing drawing differs by far more.
     constexpr int roundingStep = 2;
-
-    /** The number of pixels that differ by more than a rounding step in some channel, and the
-        first of them. The renderer's anti-aliasing comes out a level apart in places depending on
-        how the clip is cut; a stale or missing drawing differs by far more.
-    */
-    int countDifferences (const juce::Image& a, const juce::Image& b, juce::Point<int>& first, int& largest)
-    {
-        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-        int differences = 0;
-        largest = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-        {
-            const auto* la = reinterpret_cast<const juce::uint32*> (pa.getLinePointer (y));
-            const auto* lb = reinterpret_cast<const juce::uint32*> (pb.getLinePointer (y));
-
-            if (std::memcmp (la, lb, (size_t) a.getWidth() * sizeof (juce::uint32)) == 0)
-                continue;
-
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                int d = 0;
-
-                for (int shift = 0; shift < 32; shift += 8)
-                    d = juce::jmax (d, std::abs ((int) ((la[x] >> shift) & 0xff) - (int) ((lb[x] >> shift) & 0xff)));
-
-                largest = juce::jmax (largest, d);
-
-                if (d > roundingStep && differences++ == 0)
-                    first = { x, y };
-            }
-        }
-
-        return differences;
-    }
 
     /** What plays into the meters for a stretch of frames. */
     enum class Sound { pink, toneUnderMinusOne, toneOverMinusOne, loudTone, silence, quietTone };
@@ -159,11 +125,10 @@ protected:
         if (getClockState() != clockBefore)
             return;
 
-        juce::Point<int> first;
-        int largest = 0;
-        const auto differences = countDifferences (fresh, screen, first, largest);
-        EXPECT_EQ (differences, 0) << what << " at " << screen.getWidth() << "x" << screen.getHeight() << " in theme "
-                                   << view->currentTheme << ", first at " << first.toString() << ", largest channel difference " << largest;
+        const auto differences = PixelDifferences::between (fresh, screen, roundingStep);
+        EXPECT_EQ (differences.count, 0) << what << " at " << screen.getWidth() << "x" << screen.getHeight() << " in theme "
+                                         << view->currentTheme << ", first at " << differences.first.toString()
+                                         << ", largest channel difference " << differences.largest;
     }
 
     /** What the painting reads from the clock: the status message and the marker flash. */
