@@ -3,7 +3,6 @@
 #include "ui/PixelCanvas.h"
 #include "ui/TextLine.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -211,6 +210,7 @@ juce::FillType makeAreaFill (const Theme& t, const SpectrumAxes& axes)
     return juce::FillType (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, axes.iy,
                                                  t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, axes.iy + axes.ih, false));
 }
+
 /** Draws the area's fill and the two lines into the spectrum's canvas by pixel code, over the
     decor beneath them, inside g's clip and the canvas's bounds (drawn), and puts the canvas onto g
     in one call. The frame's decor is drawn everywhere else but not there.
@@ -261,7 +261,6 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
     g.setOpacity (1.0f);
     g.drawImageAt (pixels.canvas, drawn.getX(), drawn.getY());
 }
-
 } // namespace
 
 void Impl::paintSpectrumDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const
