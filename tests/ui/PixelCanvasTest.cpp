@@ -40,10 +40,10 @@ namespace
     }
 
     /** The canvas's drawing on a copy of the background, put back into a view-sized picture. */
-    juce::Image drawByCanvas (const std::function<void (PixelCanvas&)>& draw)
+    juce::Image drawByCanvas (juce::Image::PixelFormat format, const std::function<void (PixelCanvas&)>& draw)
     {
         const auto background = makeBackground();
-        juce::Image canvasImage (juce::Image::ARGB, viewWidth - origin.x, viewHeight - origin.y, true);
+        juce::Image canvasImage (format, viewWidth - origin.x, viewHeight - origin.y, true);
         {
             PixelCanvas canvas (canvasImage, origin, clip);
             canvas.copyFrom (background);
@@ -89,13 +89,17 @@ TEST (PixelCanvas, FillRectGivesTheRenderersPixels)
 
     const juce::Colour colours[] = { juce::Colour (0xff39ff9f), juce::Colour (0x66e5484d) };
 
-    for (const auto area : areas)
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
     {
-        for (const auto colour : colours)
+        for (const auto area : areas)
         {
-            const auto want = drawByGraphics ([&] (juce::Graphics& g) { g.setColour (colour); g.fillRect (area); });
-            const auto got = drawByCanvas ([&] (PixelCanvas& c) { c.fillRect (area, colour.getPixelARGB()); });
-            expectSamePixels (want, got, "rectangle " + area.toString() + " in " + colour.toDisplayString (true));
+            for (const auto colour : colours)
+            {
+                const auto want = drawByGraphics ([&] (juce::Graphics& g) { g.setColour (colour); g.fillRect (area); });
+                const auto got = drawByCanvas (format, [&] (PixelCanvas& c) { c.fillRect (area, colour.getPixelARGB()); });
+                expectSamePixels (want, got, "rectangle " + area.toString() + " in " + colour.toDisplayString (true)
+                                                 + (format == juce::Image::RGB ? " on RGB" : " on ARGB"));
+            }
         }
     }
 }
@@ -136,27 +140,32 @@ TEST (PixelCanvas, GradientFillsGiveTheRenderersPixels)
         { "slanted", makeFill (juce::ColourGradient (juce::Colour (0xff2bd9ff), 10.0f, 8.0f, juce::Colour (0x80ff2bd6), 50.0f, 40.0f, false), 1.0f) },
     };
 
-    for (const auto& f : fills)
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
     {
-        const PixelCanvas::LinearGradient gradient (f.fill);
+        const juce::String on (format == juce::Image::RGB ? " on RGB" : " on ARGB");
 
-        const auto wantAll = drawByGraphics ([&] (juce::Graphics& g) { g.setFillType (f.fill); g.fillAll(); });
-        const auto gotAll = drawByCanvas ([&] (PixelCanvas& c) { c.fillAll (gradient); });
-        expectSamePixels (wantAll, gotAll, juce::String ("fillAll ") + f.name);
-
-        // The wholly covered pixels come from the gradient filled over the whole canvas.
-        juce::Image covered (juce::Image::ARGB, viewWidth - origin.x, viewHeight - origin.y, true);
+        for (const auto& f : fills)
         {
-            PixelCanvas canvas (covered, origin, { origin.x, origin.y, covered.getWidth(), covered.getHeight() });
-            canvas.copyFrom (makeBackground());
-            canvas.fillAll (gradient);
-        }
+            const PixelCanvas::LinearGradient gradient (f.fill);
 
-        for (const auto* path : { &area, &slanted })
-        {
-            const auto want = drawByGraphics ([&] (juce::Graphics& g) { g.setFillType (f.fill); g.fillPath (*path); });
-            const auto got = drawByCanvas ([&] (PixelCanvas& c) { c.fillPath (*path, gradient, covered); });
-            expectSamePixels (want, got, juce::String ("fillPath ") + f.name + (path == &area ? " under a line" : " of a triangle"));
+            const auto wantAll = drawByGraphics ([&] (juce::Graphics& g) { g.setFillType (f.fill); g.fillAll(); });
+            const auto gotAll = drawByCanvas (format, [&] (PixelCanvas& c) { c.fillAll (gradient); });
+            expectSamePixels (wantAll, gotAll, "fillAll " + juce::String (f.name) + on);
+
+            // The wholly covered pixels come from the gradient filled over the whole canvas.
+            juce::Image covered (format, viewWidth - origin.x, viewHeight - origin.y, true);
+            {
+                PixelCanvas canvas (covered, origin, { origin.x, origin.y, covered.getWidth(), covered.getHeight() });
+                canvas.copyFrom (makeBackground());
+                canvas.fillAll (gradient);
+            }
+
+            for (const auto* path : { &area, &slanted })
+            {
+                const auto want = drawByGraphics ([&] (juce::Graphics& g) { g.setFillType (f.fill); g.fillPath (*path); });
+                const auto got = drawByCanvas (format, [&] (PixelCanvas& c) { c.fillPath (*path, gradient, covered); });
+                expectSamePixels (want, got, "fillPath " + juce::String (f.name) + (path == &area ? " under a line" : " of a triangle") + on);
+            }
         }
     }
 }
