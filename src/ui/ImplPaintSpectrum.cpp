@@ -3,7 +3,6 @@
 #include "ui/PixelCanvas.h"
 #include "ui/TextLine.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -211,6 +210,7 @@ juce::FillType makeAreaFill (const Theme& t, const SpectrumAxes& axes)
     return juce::FillType (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, axes.iy,
                                                  t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, axes.iy + axes.ih, false));
 }
+
 /** Draws the area's fill and the two lines into the spectrum's canvas by pixel code, over the
     decor beneath them, inside g's clip and the canvas's bounds (drawn), and puts the canvas onto g
     in one call. The frame's decor is drawn everywhere else but not there.
@@ -224,8 +224,9 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
     if (clip.isEmpty())
         return;
 
-    // What only the size and the colours change is made once for them: the canvas's decor with
-    // the area's fill covering it wholly, which most of the fill's pixels are.
+    // What only the size and the colours change is made once for them: the canvas's decor, and
+    // the same with the area's fill covering it wholly, which most of the fill's pixels are. They
+    // are RGB, as the canvas is: the renderer copies that onto the frame at about half the cost.
     if (pixels.bounds != drawn || pixels.decorRenderCount != decorCache.getRenderCount())
     {
         pixels.bounds = drawn;
@@ -233,19 +234,20 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
         pixels.gradient = PixelCanvas::LinearGradient (fill);
 
         if (pixels.canvas.getBounds() != drawn.withZeroOrigin())
-        {
-            pixels.canvas = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
-            pixels.covered = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
-        }
+            for (auto* image : { &pixels.canvas, &pixels.decor, &pixels.covered })
+                *image = juce::Image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
+
+        PixelCanvas decor (pixels.decor, drawn.getPosition(), drawn);
+        decor.copyFrom (decorCache.getImage());
 
         PixelCanvas covered (pixels.covered, drawn.getPosition(), drawn);
-        covered.copyFrom (decorCache.getImage());
+        covered.copyFrom (pixels.decor, drawn.getPosition());
         covered.fillAll (pixels.gradient);
     }
 
     {
         PixelCanvas canvas (pixels.canvas, drawn.getPosition(), clip);
-        canvas.copyFrom (decorCache.getImage());
+        canvas.copyFrom (pixels.decor, drawn.getPosition());
         canvas.fillPath (pixels.area, pixels.gradient, pixels.covered);
 
         const auto peakColour = t.c4.getPixelARGB();
@@ -257,11 +259,10 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
                            [&canvas, curveColour] (juce::Rectangle<float> c) { canvas.fillRect (c, curveColour); });
     }
 
-    // Every pixel of the canvas is opaque: drawn at full opacity it replaces what lies under it.
+    // Drawn at full opacity, the canvas replaces what lies under it.
     g.setOpacity (1.0f);
     g.drawImageAt (pixels.canvas, drawn.getX(), drawn.getY());
 }
-
 } // namespace
 
 void Impl::paintSpectrumDecor (juce::Graphics& g, const Theme& t, juce::Rectangle<float> r) const

@@ -4,8 +4,13 @@
 
 namespace
 {
-using SolidColour = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
 using LinearPixels = juce::RenderingHelpers::GradientPixelIterators::Linear;
+
+template <typename PixelType>
+PixelType* getPixel (const juce::Image::BitmapData& data, juce::Point<int> origin, int x, int y) noexcept
+{
+    return reinterpret_cast<PixelType*> (data.getPixelPointer (x - origin.x, y - origin.y));
+}
 
 /** One of the renderer's fillers, told the view's coordinates: it works in the image's. */
 template <typename Filler>
@@ -29,52 +34,14 @@ struct MovedFiller
         filler.handleEdgeTableRectangleFull (x - origin.x, y - origin.y, w, h);
     }
 };
-} // namespace
 
-PixelCanvas::LinearGradient::LinearGradient (const juce::FillType& fill)
+/** The renderer's rasterising of a float rectangle in one rectangle of its clip list: the partly
+    covered edges and corners get their coverage, each pixel is blended once.
+*/
+template <typename PixelType>
+void fillRectIn (const juce::Image::BitmapData& pixels, juce::Point<int> origin, juce::Rectangle<int> clip,
+                 juce::Rectangle<float> area, juce::PixelARGB colour)
 {
-    jassert (fill.isGradient() && ! fill.gradient->isRadial);
-
-    // As the renderer prepares each gradient fill: the fill's opacity goes into the colours, and
-    // the gradient is sampled at the pixels' centres.
-    gradient = *fill.gradient;
-    gradient.multiplyOpacity (fill.getOpacity());
-
-    const auto t = fill.transform.translated (-0.5f, -0.5f);
-    jassert (t.isOnlyTranslation());
-    gradient.point1.applyTransform (t);
-    gradient.point2.applyTransform (t);
-
-    numEntries = gradient.createLookupTable (juce::AffineTransform(), lookup);
-}
-
-PixelCanvas::PixelCanvas (juce::Image& image, juce::Point<int> imageOrigin, juce::Rectangle<int> clipArea)
-    : pixels (image, juce::Image::BitmapData::readWrite),
-      origin (imageOrigin),
-      clip (clipArea)
-{
-    jassert (image.getFormat() == juce::Image::ARGB);
-    jassert (image.getBounds().contains (clip - origin));
-}
-
-void PixelCanvas::copyFrom (const juce::Image& source)
-{
-    jassert (source.getFormat() == juce::Image::ARGB && source.getBounds().contains (clip));
-
-    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-
-    for (auto y = clip.getY(); y < clip.getBottom(); ++y)
-        std::memcpy (pixels.getPixelPointer (clip.getX() - origin.x, y - origin.y), from.getPixelPointer (clip.getX(), y),
-                     (size_t) clip.getWidth() * sizeof (juce::PixelARGB));
-}
-
-void PixelCanvas::fillRect (juce::Rectangle<float> area, juce::PixelARGB colour)
-{
-    if (area.isEmpty())
-        return;
-
-    // The renderer's rasterising of a float rectangle in one rectangle of its clip list: the
-    // partly covered edges and corners get their coverage, each pixel is blended once.
     const juce::RenderingHelpers::FloatRectangleRasterisingInfo f (area);
 
     const auto clipLeft = clip.getX();
@@ -85,6 +52,7 @@ void PixelCanvas::fillRect (juce::Rectangle<float> area, juce::PixelARGB colour)
     if (! (f.totalBottom > clipTop && f.totalTop < clipBottom && f.totalRight > clipLeft && f.totalLeft < clipRight))
         return;
 
+    using SolidColour = juce::RenderingHelpers::EdgeTableFillers::SolidColour<PixelType, false>;
     SolidColour solid (pixels, colour);
     MovedFiller<SolidColour> r { solid, origin };
 
@@ -153,6 +121,131 @@ void PixelCanvas::fillRect (juce::Rectangle<float> area, juce::PixelARGB colour)
     }
 }
 
+template <typename PixelType>
+void fillAllIn (const juce::Image::BitmapData& pixels, juce::Point<int> origin, juce::Rectangle<int> clip, LinearPixels& colours)
+{
+    for (auto y = clip.getY(); y < clip.getBottom(); ++y)
+    {
+        colours.setY (y);
+        auto* p = getPixel<PixelType> (pixels, origin, clip.getX(), y);
+
+        for (auto x = clip.getX(); x < clip.getRight(); ++x, p = juce::addBytesToPointer (p, pixels.pixelStride))
+            p->blend (colours.getPixel (x));
+    }
+}
+
+/** The renderer's gradient filler, except that a wholly covered pixel is copied: it would be
+    blended from the same gradient over the same pixel as covered holds.
+*/
+template <typename PixelType>
+struct PathFiller
+{
+    const juce::Image::BitmapData& pixels;
+    const juce::Image::BitmapData& covered;
+    const juce::Point<int> origin;
+    LinearPixels& colours;
+    int y = 0;
+
+    void setEdgeTableYPos (int newY) noexcept
+    {
+        y = newY;
+        colours.setY (y);
+    }
+
+    void handleEdgeTablePixel (int x, int alpha) noexcept
+    {
+        getPixel<PixelType> (pixels, origin, x, y)->blend (colours.getPixel (x), (juce::uint32) alpha);
+    }
+
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        handleEdgeTableLineFull (x, 1);
+    }
+
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept
+    {
+        if (alpha >= 0xff)
+        {
+            handleEdgeTableLineFull (x, width);
+            return;
+        }
+
+        auto* p = getPixel<PixelType> (pixels, origin, x, y);
+
+        for (const auto end = x + width; x < end; ++x, p = juce::addBytesToPointer (p, pixels.pixelStride))
+            p->blend (colours.getPixel (x), (juce::uint32) alpha);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        std::memcpy (getPixel<PixelType> (pixels, origin, x, y), getPixel<PixelType> (covered, origin, x, y),
+                     (size_t) (width * pixels.pixelStride));
+    }
+};
+} // namespace
+
+PixelCanvas::LinearGradient::LinearGradient (const juce::FillType& fill)
+{
+    jassert (fill.isGradient() && ! fill.gradient->isRadial);
+
+    // As the renderer prepares each gradient fill: the fill's opacity goes into the colours, and
+    // the gradient is sampled at the pixels' centres.
+    gradient = *fill.gradient;
+    gradient.multiplyOpacity (fill.getOpacity());
+
+    const auto t = fill.transform.translated (-0.5f, -0.5f);
+    jassert (t.isOnlyTranslation());
+    gradient.point1.applyTransform (t);
+    gradient.point2.applyTransform (t);
+
+    numEntries = gradient.createLookupTable (juce::AffineTransform(), lookup);
+}
+
+PixelCanvas::PixelCanvas (juce::Image& image, juce::Point<int> imageOrigin, juce::Rectangle<int> clipArea)
+    : pixels (image, juce::Image::BitmapData::readWrite),
+      origin (imageOrigin),
+      clip (clipArea)
+{
+    jassert (image.getFormat() == juce::Image::ARGB || image.getFormat() == juce::Image::RGB);
+    jassert (image.getBounds().contains (clip - origin));
+}
+
+void PixelCanvas::copyFrom (const juce::Image& source, juce::Point<int> sourceOrigin)
+{
+    jassert (source.getBounds().contains (clip - sourceOrigin));
+
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+
+    for (auto y = clip.getY(); y < clip.getBottom(); ++y)
+    {
+        auto* dest = pixels.getPixelPointer (clip.getX() - origin.x, y - origin.y);
+        const auto* src = from.getPixelPointer (clip.getX() - sourceOrigin.x, y - sourceOrigin.y);
+
+        if (from.pixelFormat == pixels.pixelFormat)
+        {
+            std::memcpy (dest, src, (size_t) (clip.getWidth() * pixels.pixelStride));
+        }
+        else
+        {
+            // Only opaque pictures are copied, so an ARGB pixel's colour is the RGB pixel's.
+            for (auto x = 0; x < clip.getWidth(); ++x)
+                reinterpret_cast<juce::PixelRGB*> (dest + x * pixels.pixelStride)
+                    ->set (*reinterpret_cast<const juce::PixelARGB*> (src + x * from.pixelStride));
+        }
+    }
+}
+
+void PixelCanvas::fillRect (juce::Rectangle<float> area, juce::PixelARGB colour)
+{
+    if (area.isEmpty())
+        return;
+
+    if (pixels.pixelFormat == juce::Image::RGB)
+        fillRectIn<juce::PixelRGB> (pixels, origin, clip, area, colour);
+    else
+        fillRectIn<juce::PixelARGB> (pixels, origin, clip, area, colour);
+}
+
 void PixelCanvas::fillAll (const LinearGradient& fill)
 {
     if (! fill.isValid())
@@ -160,14 +253,10 @@ void PixelCanvas::fillAll (const LinearGradient& fill)
 
     LinearPixels colours (fill.gradient, {}, fill.lookup, fill.numEntries - 1);
 
-    for (auto y = clip.getY(); y < clip.getBottom(); ++y)
-    {
-        colours.setY (y);
-        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y - origin.y));
-
-        for (auto x = clip.getX(); x < clip.getRight(); ++x)
-            line[x - origin.x].blend (colours.getPixel (x));
-    }
+    if (pixels.pixelFormat == juce::Image::RGB)
+        fillAllIn<juce::PixelRGB> (pixels, origin, clip, colours);
+    else
+        fillAllIn<juce::PixelARGB> (pixels, origin, clip, colours);
 }
 
 void PixelCanvas::fillPath (const juce::Path& path, const LinearGradient& fill, const juce::Image& covered)
@@ -175,56 +264,20 @@ void PixelCanvas::fillPath (const juce::Path& path, const LinearGradient& fill, 
     if (clip.isEmpty() || path.isEmpty() || ! fill.isValid())
         return;
 
-    jassert (covered.getFormat() == juce::Image::ARGB && covered.getBounds() == juce::Rectangle<int> (pixels.width, pixels.height));
-
-    // The renderer's gradient filler, except that a wholly covered pixel is copied: it would be
-    // blended from the same gradient over the same pixel as covered holds.
-    struct Filler
-    {
-        const juce::Image::BitmapData& pixels;
-        const juce::Image::BitmapData coveredPixels;
-        const juce::Point<int> origin;
-        LinearPixels colours;
-        juce::PixelARGB* line = nullptr;
-        const juce::PixelARGB* coveredLine = nullptr;
-
-        void setEdgeTableYPos (int y) noexcept
-        {
-            line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y - origin.y));
-            coveredLine = reinterpret_cast<const juce::PixelARGB*> (coveredPixels.getLinePointer (y - origin.y));
-            colours.setY (y);
-        }
-
-        void handleEdgeTablePixel (int x, int alpha) noexcept
-        {
-            line[x - origin.x].blend (colours.getPixel (x), (juce::uint32) alpha);
-        }
-
-        void handleEdgeTablePixelFull (int x) noexcept
-        {
-            line[x - origin.x] = coveredLine[x - origin.x];
-        }
-
-        void handleEdgeTableLine (int x, int width, int alpha) noexcept
-        {
-            if (alpha >= 0xff)
-            {
-                handleEdgeTableLineFull (x, width);
-                return;
-            }
-
-            for (const auto end = x + width; x < end; ++x)
-                line[x - origin.x].blend (colours.getPixel (x), (juce::uint32) alpha);
-        }
-
-        void handleEdgeTableLineFull (int x, int width) noexcept
-        {
-            std::memcpy (line + (x - origin.x), coveredLine + (x - origin.x), (size_t) width * sizeof (juce::PixelARGB));
-        }
-    };
+    const juce::Image::BitmapData coveredPixels (covered, juce::Image::BitmapData::readOnly);
+    jassert (coveredPixels.pixelFormat == pixels.pixelFormat && coveredPixels.width == pixels.width && coveredPixels.height == pixels.height);
 
     const juce::EdgeTable table (clip, path, juce::AffineTransform());
-    Filler filler { pixels, juce::Image::BitmapData (covered, juce::Image::BitmapData::readOnly), origin,
-                    LinearPixels (fill.gradient, {}, fill.lookup, fill.numEntries - 1) };
-    table.iterate (filler);
+    LinearPixels colours (fill.gradient, {}, fill.lookup, fill.numEntries - 1);
+
+    if (pixels.pixelFormat == juce::Image::RGB)
+    {
+        PathFiller<juce::PixelRGB> filler { pixels, coveredPixels, origin, colours };
+        table.iterate (filler);
+    }
+    else
+    {
+        PathFiller<juce::PixelARGB> filler { pixels, coveredPixels, origin, colours };
+        table.iterate (filler);
+    }
 }

@@ -2,15 +2,17 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Draws into an ARGB image directly, giving the very pixels that JUCE's software renderer gives
-    for the same drawing in a clip of one rectangle.
+/** Draws into an ARGB or RGB image directly, giving the very pixels that JUCE's software renderer
+    gives for the same drawing in a clip of one rectangle.
 
     For drawings of many small parts, such as a line drawn as a rectangle per pixel column: the
     renderer pays for each call (its state, its clip list, a filler set up afresh) far more than
     for the few pixels the call fills. A drawing made here is put onto a Graphics in one call.
 
     Coordinates are the view's: the image holds the view's pixels from `origin` on, and nothing
-    outside `clip` is touched; the clip must lie inside the image. Message thread only.
+    outside `clip` is touched; the clip must lie inside the image. An RGB canvas is for opaque
+    pictures: it holds their pixels in three quarters of the space, and the renderer copies it
+    onto an ARGB image at about half the cost of an ARGB one. Message thread only.
 */
 class PixelCanvas final
 {
@@ -38,10 +40,10 @@ public:
         int numEntries = 0;
     };
 
-    /** Copies the pixels inside the clip from source, a picture of the whole view from its top
-        left corner on. Both are ARGB.
+    /** Copies the pixels inside the clip from source, which holds the view's pixels from
+        sourceOrigin on: of the same format as the canvas, or an opaque ARGB picture into RGB.
     */
-    void copyFrom (const juce::Image& source);
+    void copyFrom (const juce::Image& source, juce::Point<int> sourceOrigin = {});
 
     /** As Graphics::fillRect (Rectangle<float>) in a colour. */
     void fillRect (juce::Rectangle<float> area, juce::PixelARGB colour);
