@@ -465,10 +465,19 @@ public:
     // Off only to measure and test the scope's pixel code against the Graphics' own drawing.
     bool scopePixelCode = true;
 
-    // The painting's own working store, which drawing a frame changes; the scope's canvas is
-    // made again only when its size changes.
+    /** A live drawing's canvas, and the decor beneath it, made again only when the canvas's area
+        or the decor changes.
+    */
+    struct PanelCanvas
+    {
+        juce::Image canvas, decor;
+        juce::Rectangle<int> bounds;
+        int decorRenderCount = -1;
+    };
+
+    // The painting's own working store, which drawing a frame changes.
     mutable SpectrumPixels spectrumPixels;
-    mutable juce::Image scopeCanvas;
+    mutable PanelCanvas scopeCanvas;
     // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
     // readings and the REC panel's rows it showed, and (for tests and the benchmark) the
     // rectangles it asked for, or the whole view.

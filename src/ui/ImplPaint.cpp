@@ -241,30 +241,42 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PanelClip)
 };
 
-/** Draws by pixel code into canvas, an image of the view's pixels in area, over the decor beneath
-    them, inside g's clip; then puts it onto g in one call. The frame's decor is drawn everywhere
-    else but not in area. The image is made again only when the area's size changes.
+/** Draws by pixel code into a canvas of the view's pixels in area, over the decor beneath them,
+    inside g's clip; then puts it onto g in one call. The frame's decor is drawn everywhere else
+    but not in area.
 */
 template <typename Draw>
-void drawOnCanvas (juce::Graphics& g, juce::Image& canvas, const juce::Image& decor, juce::Rectangle<int> area, Draw&& draw)
+void drawOnCanvas (juce::Graphics& g, Impl::PanelCanvas& pixels, const DecorCache& decorCache, juce::Rectangle<int> area, Draw&& draw)
 {
     const auto clip = g.getClipBounds().getIntersection (area);
 
     if (clip.isEmpty())
         return;
 
-    if (canvas.getBounds() != area.withZeroOrigin())
-        canvas = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
-
+    // The decor under the canvas is kept for as long as the area and the decor stay the same. Both
+    // are RGB: the renderer copies that onto the frame at about half the cost of ARGB.
+    if (pixels.bounds != area || pixels.decorRenderCount != decorCache.getRenderCount())
     {
-        PixelCanvas pixels (canvas, area.getPosition(), clip);
-        pixels.copyFrom (decor);
-        draw (pixels);
+        pixels.bounds = area;
+        pixels.decorRenderCount = decorCache.getRenderCount();
+
+        if (pixels.canvas.getBounds() != area.withZeroOrigin())
+            for (auto* image : { &pixels.canvas, &pixels.decor })
+                *image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+        PixelCanvas decor (pixels.decor, area.getPosition(), area);
+        decor.copyFrom (decorCache.getImage());
     }
 
-    // Every pixel of the canvas is opaque: drawn at full opacity it replaces what lies under it.
+    {
+        PixelCanvas canvas (pixels.canvas, area.getPosition(), clip);
+        canvas.copyFrom (pixels.decor, area.getPosition());
+        draw (canvas);
+    }
+
+    // Drawn at full opacity, the canvas replaces what lies under it.
     g.setOpacity (1.0f);
-    g.drawImageAt (canvas, area.getX(), area.getY());
+    g.drawImageAt (pixels.canvas, area.getX(), area.getY());
 }
 
 // Text and anti-aliased edges may reach a little beyond the boxes they are laid out in.
@@ -478,7 +490,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         if (isScopeDrawnByPixels())
         {
-            drawOnCanvas (g, scopeCanvas, decorCache.getImage(), getScopePixelArea (layout), [&] (PixelCanvas& canvas)
+            drawOnCanvas (g, scopeCanvas, decorCache, getScopePixelArea (layout), [&] (PixelCanvas& canvas)
             {
                 // As the Graphics does, the opacity replaces the colour's alpha.
                 shape.forEachDot (analyser, [&canvas, &t] (juce::Rectangle<float> dot, float opacity)
