@@ -185,7 +185,7 @@ double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vect
     pixels and the number of rectangles that a partial frame repaints on average. Beside them the
     partial frame with the spectrum's fill and lines drawn by the Graphics rather than by our pixel
     code, "graphics_spectrum_ms", and the ratio of the two, "spectrum_ratio"; the same for the
-    scope's dots, "graphics_scope_ms" and "scope_ratio".
+    scope's dots and the waveform's columns, "graphics_scope_waveform_ms" and "scope_waveform_ratio".
 */
 void paintTickFrame (benchmark::State& state, int width, int height)
 {
@@ -214,7 +214,7 @@ void paintTickFrame (benchmark::State& state, int width, int height)
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     const std::vector<juce::RectangleList<int>> whole (1);
-    double partial = 0.0, reference = 0.0, graphicsSpectrum = 0.0, graphicsScope = 0.0;
+    double partial = 0.0, reference = 0.0, graphicsSpectrum = 0.0, graphicsScopeWaveform = 0.0;
 
     for (auto _ : state)
     {
@@ -222,9 +222,9 @@ void paintTickFrame (benchmark::State& state, int width, int height)
         view.spectrumPixelCode = false;
         graphicsSpectrum = medianWindowFrameMs (view, image, lists, 260);
         view.spectrumPixelCode = true;
-        view.scopePixelCode = false;
-        graphicsScope = medianWindowFrameMs (view, image, lists, 260);
-        view.scopePixelCode = true;
+        view.scopeAndWaveformPixelCode = false;
+        graphicsScopeWaveform = medianWindowFrameMs (view, image, lists, 260);
+        view.scopeAndWaveformPixelCode = true;
         partial = medianWindowFrameMs (view, image, lists, 260);
     }
 
@@ -233,8 +233,8 @@ void paintTickFrame (benchmark::State& state, int width, int height)
     state.counters["ratio"] = partial / reference;
     state.counters["graphics_spectrum_ms"] = graphicsSpectrum;
     state.counters["spectrum_ratio"] = partial / graphicsSpectrum;
-    state.counters["graphics_scope_ms"] = graphicsScope;
-    state.counters["scope_ratio"] = partial / graphicsScope;
+    state.counters["graphics_scope_waveform_ms"] = graphicsScopeWaveform;
+    state.counters["scope_waveform_ratio"] = partial / graphicsScopeWaveform;
     state.counters["repainted_share"] = pixels / (double) lists.size() / ((double) width * height);
     state.counters["rectangles"] = rectangles / (double) lists.size();
 }

@@ -346,13 +346,20 @@ public:
     /** The pixels the spectrum's canvas covers: its fill's and lines' reach, decor included. */
     juce::Rectangle<int> getSpectrumPixelArea (juce::Rectangle<float> area) const;
 
-    /** Whether the scope's dots are drawn by our own pixel code into a canvas of their own,
-        rather than by the Graphics call by call.
+    /** Whether the scope's dots and the waveform's columns may be drawn by our own pixel code
+        into canvases of their own, rather than by the Graphics call by call.
     */
-    bool isScopeDrawnByPixels() const noexcept;
+    bool areScopeAndWaveformDrawnByPixels() const noexcept;
 
-    /** The pixels the scope's canvas covers: every place a dot can reach, decor included. */
+    /** The pixels the scope's canvas covers, every place a dot can reach, decor included; empty
+        where the Graphics draws the dots.
+    */
     juce::Rectangle<int> getScopePixelArea (const Layout& layout) const;
+
+    /** The pixels the waveform's canvas covers, every place a column can reach, decor included;
+        empty where the Graphics draws the columns, which costs less for a tall waveform.
+    */
+    juce::Rectangle<int> getWaveformPixelArea (const Layout& layout) const;
 
     /** The dominant frequency's readout box; empty while none is shown. */
     juce::Rectangle<float> getSpectrumReadoutBox (juce::Rectangle<float> area) const;
@@ -462,8 +469,9 @@ public:
         juce::Path area;
     };
 
-    // Off only to measure and test the scope's pixel code against the Graphics' own drawing.
-    bool scopePixelCode = true;
+    // Off only to measure and test the pixel code of the scope and the waveform against the
+    // Graphics' own drawing.
+    bool scopeAndWaveformPixelCode = true;
 
     /** A live drawing's canvas, and the decor beneath it, made again only when the canvas's area
         or the decor changes.
@@ -477,7 +485,7 @@ public:
 
     // The painting's own working store, which drawing a frame changes.
     mutable SpectrumPixels spectrumPixels;
-    mutable PanelCanvas scopeCanvas;
+    mutable PanelCanvas scopeCanvas, waveformCanvas;
     // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
     // readings and the REC panel's rows it showed, and (for tests and the benchmark) the
     // rectangles it asked for, or the whole view.

@@ -196,6 +196,49 @@ struct WaveformShape
 
     juce::Rectangle<float> flashBar() const   { return { ix + iw - 3.0f, iy, 3.0f, ih }; }
 
+    /** The pixels a column can reach, with a pixel to spare around them, inside the panel w. */
+    juce::Rectangle<int> getPixelArea (juce::Rectangle<float> w) const
+    {
+        const auto highest = juce::jmax (ih / 2.0f, 1.0f);
+        return juce::Rectangle<float> (ix, mid - highest, iw, 2.0f * highest)
+            .expanded (1.0f)
+            .getSmallestIntegerContainer()
+            .getIntersection (w.getSmallestIntegerContainer());
+    }
+
+    /** Whether a canvas draws the columns at less cost than the Graphics. The canvas pays for each
+        pixel the columns can reach, copying the decor in and the canvas out; the Graphics for each
+        column, far more than for its pixels. Measured, a column costs the Graphics about as much
+        as 180 pixels cost the canvas: so the strip's low waveform is cheaper by canvas, the big
+        view's tall one is not.
+    */
+    bool isCheaperByPixels() const    { return n > 0 && ih * iw / (float) n <= 180.0f; }
+
+    /** Calls draw (column, tone) for each column loud enough to be drawn, tone from 0 to 1. */
+    template <typename Draw>
+    void forEachColumn (const Analyser& a, Draw&& draw) const
+    {
+        if (n <= 0)
+            return;
+
+        const auto cw = iw / (float) n;
+
+        // Columns wider than a pixel are snapped to whole pixels: fractional edges would leave
+        // anti-aliased seams that stripe and dim the whole wave.
+        for (int b = 0; b < n; ++b)
+        {
+            const auto k = (size_t) columnIndex (a, b);
+            const auto half = halfHeight (a.waveformPeak[k]);
+
+            if (half <= 0.0f)
+                continue;
+
+            const auto left = std::round (ix + (float) b * cw);
+            const auto right = std::round (ix + (float) (b + 1) * cw);
+            draw (juce::Rectangle<float> (left, mid - half, juce::jmax (right - left, 1.0f), 2.0f * half), a.waveformTone[k]);
+        }
+    }
+
     const float ix, iy, iw, ih, mid;
     const int n;
 };
@@ -299,14 +342,15 @@ void Impl::paint (juce::Graphics& g)
         key.smallButtons = areSmallButtonsDecor (layout.rec);
         key.hoveredButton = key.smallButtons ? hoveredButton : -1;
 
-        // The canvases of the spectrum and the scope bring the decor beneath their drawings along.
+        // The canvases of the spectrum, the scope and the waveform bring the decor beneath their
+        // drawings along.
         const juce::Graphics::ScopedSaveState saved (g);
 
         if (isSpectrumDrawnByPixels())
             g.excludeClipRegion (getSpectrumPixelArea (layout.spectrum));
 
-        if (layout.showScope && isScopeDrawnByPixels())
-            g.excludeClipRegion (getScopePixelArea (layout));
+        g.excludeClipRegion (getScopePixelArea (layout));
+        g.excludeClipRegion (getWaveformPixelArea (layout));
 
         decorCache.draw (g, key, [this, &t, &layout] (juce::Graphics& dg) { paintDecor (dg, t, layout); });
     }
@@ -488,9 +532,9 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const juce::ScopedLock sl (analyser.lock);
 
-        if (isScopeDrawnByPixels())
+        if (const auto area = getScopePixelArea (layout); ! area.isEmpty())
         {
-            drawOnCanvas (g, scopeCanvas, decorCache, getScopePixelArea (layout), [&] (PixelCanvas& canvas)
+            drawOnCanvas (g, scopeCanvas, decorCache, area, [&] (PixelCanvas& canvas)
             {
                 // As the Graphics does, the opacity replaces the colour's alpha.
                 shape.forEachDot (analyser, [&canvas, &t] (juce::Rectangle<float> dot, float opacity)
@@ -568,31 +612,25 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
     {
         const auto& w = layout.waveform;
         const WaveformShape shape (w);
-        const auto ix = shape.ix;
-        const auto mid = shape.mid;
-        const auto n = shape.n;
-
         const juce::ScopedLock sl (analyser.lock);
 
-        if (n > 0)
+        const auto colourOf = [&t] (float tone) { return t.c7.interpolatedWith (t.c8, tone); };
+
+        if (const auto area = getWaveformPixelArea (layout); ! area.isEmpty())
         {
-            const auto cw = shape.iw / (float) n;
-
-            // Columns wider than a pixel are snapped to whole pixels: fractional edges would leave
-            // anti-aliased seams that stripe and dim the whole wave.
-            for (int b = 0; b < n; ++b)
+            drawOnCanvas (g, waveformCanvas, decorCache, area, [&] (PixelCanvas& canvas)
             {
-                const auto k = shape.columnIndex (analyser, b);
-                const auto half = shape.halfHeight (analyser.waveformPeak[(size_t) k]);
-
-                if (half <= 0.0f)
-                    continue;
-
-                g.setColour (t.c7.interpolatedWith (t.c8, analyser.waveformTone[(size_t) k]));
-                const auto left = std::round (ix + (float) b * cw);
-                const auto right = std::round (ix + (float) (b + 1) * cw);
-                g.fillRect (juce::Rectangle<float> (left, mid - half, juce::jmax (right - left, 1.0f), 2.0f * half));
-            }
+                shape.forEachColumn (analyser, [&canvas, &colourOf] (juce::Rectangle<float> column, float tone)
+                                     { canvas.fillRect (column, colourOf (tone).getPixelARGB()); });
+            });
+        }
+        else
+        {
+            shape.forEachColumn (analyser, [&g, &colourOf] (juce::Rectangle<float> column, float tone)
+                                 {
+                                     g.setColour (colourOf (tone));
+                                     g.fillRect (column);
+                                 });
         }
 
         if (big)
@@ -790,15 +828,28 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout, const LiveTexts& texts
     return areas;
 }
 
-bool Impl::isScopeDrawnByPixels() const noexcept
+bool Impl::areScopeAndWaveformDrawnByPixels() const noexcept
 {
-    // The canvas takes what lies beneath the dots from the decor's image.
-    return paintCaching && scopePixelCode;
+    // The canvases take what lies beneath the dots and columns from the decor's image.
+    return paintCaching && scopeAndWaveformPixelCode;
 }
 
 juce::Rectangle<int> Impl::getScopePixelArea (const Layout& layout) const
 {
+    if (! layout.showScope || ! areScopeAndWaveformDrawnByPixels())
+        return {};
+
     return ScopeShape (layout.scope, Layout::isBigLook ((float) getHeight())).getPixelArea (layout.scope).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> Impl::getWaveformPixelArea (const Layout& layout) const
+{
+    const WaveformShape shape (layout.waveform);
+
+    if (! shape.isCheaperByPixels() || ! areScopeAndWaveformDrawnByPixels())
+        return {};
+
+    return shape.getPixelArea (layout.waveform).getIntersection (getLocalBounds());
 }
 
 } // namespace nuv

@@ -5,19 +5,23 @@
 
 #include <random>
 
-// The scope's dots are drawn by our own pixel code into a canvas of their own. The frame must come
-// out as the Graphics draws the same dots call by call, in both looks, in dark and light themes
-// and their fade, whatever the sound, over the whole view and inside a tick's clip.
+// The scope's dots and the waveform's columns are drawn by our own pixel code into canvases of
+// their own. The frame must come out as the Graphics draws the same dots and columns call by call,
+// in both looks, in dark and light themes and their fade, whatever the sound, over the whole view
+// and inside a tick's clip.
 namespace
 {
     enum class Sound { silence, pink, fullScale, mono };
 
-    /** The scope's buffer and correlation as the analyser leaves them after some sound. */
-    void setScope (Analyser& a, Sound sound)
+    /** The scope's buffer and correlation, and the waveform's columns, as the analyser leaves
+        them after some sound.
+    */
+    void setMeters (Analyser& a, Sound sound)
     {
         const juce::ScopedLock sl (a.lock);
         std::mt19937 random (17);
         std::normal_distribution<float> noise (0.0f, 0.25f);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
         for (size_t i = 0; i < a.scopeL.size(); ++i)
         {
@@ -39,14 +43,31 @@ namespace
 
         // A negative correlation draws its mark in the alert colour, next to the dots in a low strip.
         a.correlation = sound == Sound::fullScale ? -0.6f : sound == Sound::mono ? 1.0f : 0.4f;
+
+        for (size_t k = 0; k < a.waveformPeak.size(); ++k)
+        {
+            switch (sound)
+            {
+                case Sound::silence:    a.waveformPeak[k] = 0.0f; break;
+                case Sound::pink:       a.waveformPeak[k] = 0.8f * unit (random); break;
+                case Sound::fullScale:  a.waveformPeak[k] = k % 5 == 0 ? 1.3f : 1.0f; break;
+                // Quiet stretches: columns too quiet to draw, and columns held at a pixel's height.
+                case Sound::mono:       a.waveformPeak[k] = 0.004f * unit (random); break;
+            }
+
+            a.waveformTone[k] = sound == Sound::fullScale ? (float) (k % 2) : unit (random);
+        }
+
+        // The newest column somewhere in the middle of the buffer, so that the shown ones wrap.
+        a.waveformColumn = 777;
     }
 
-    /** The view painted into a fresh image, inside clip when it is not empty, the dots drawn by
-        the pixel code or by the Graphics.
+    /** The view painted into a fresh image, inside clip when it is not empty, the dots and columns
+        drawn by the pixel code or by the Graphics.
     */
     juce::Image paintView (nuv::Impl& view, const juce::RectangleList<int>& clip, bool pixelCode)
     {
-        view.scopePixelCode = pixelCode;
+        view.scopeAndWaveformPixelCode = pixelCode;
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
 
         if (clip.isEmpty())
@@ -61,17 +82,18 @@ namespace
             view.paint (g);
         }
 
-        view.scopePixelCode = true;
+        view.scopeAndWaveformPixelCode = true;
         return image;
     }
 }
 
-TEST (ImplPaintScope, PixelCodeDrawsTheGraphicsPixels)
+TEST (ImplPaintCanvas, ScopeAndWaveformPixelCodeDrawsTheGraphicsPixels)
 {
     TempHome home;
     auto view = makeQuietView();
 
-    // The smallest strip with a scope, where the correlation's mark reaches the dots' square.
+    // The smallest strip with a scope, where the correlation's mark reaches the dots' square, and
+    // the big view's least height, whose waveform is low enough for its canvas.
     const struct { int width, height; } sizes[] = { { 900, 90 }, { 1600, 130 }, { 1400, 860 }, { 900, 600 } };
 
     const struct
@@ -88,7 +110,7 @@ TEST (ImplPaintScope, PixelCodeDrawsTheGraphicsPixels)
     } sounds[] = { { "silence", Sound::silence }, { "pink noise", Sound::pink }, { "full scale", Sound::fullScale },
                    { "mono", Sound::mono } };
 
-    int partialClips = 0;
+    int partialClips = 0, waveformCanvases = 0;
 
     for (const auto size : sizes)
     {
@@ -102,18 +124,22 @@ TEST (ImplPaintScope, PixelCodeDrawsTheGraphicsPixels)
 
             for (const auto& sound : sounds)
             {
-                setScope (view->analyser, sound.sound);
+                setMeters (view->analyser, sound.sound);
 
-                // The whole view, and a tick's clip: the dots' cloud and the correlation's mark as
-                // the tick asks for them, and a box across the dots' square's corner.
+                // The whole view, and a tick's clip: the dots' cloud, the correlation's mark and the
+                // columns as the tick asks for them, and boxes across the canvases' corners.
                 const auto layout = view->computeLayout();
                 ASSERT_TRUE (layout.showScope);
                 const auto areas = view->getLiveAreas (layout);
                 juce::RectangleList<int> tick;
-                tick.add (areas[nuv::Impl::liveScopeCloud].getSmallestIntegerContainer());
-                tick.add (areas[nuv::Impl::liveScopeBar].getSmallestIntegerContainer());
+
+                for (const auto item : { nuv::Impl::liveScopeCloud, nuv::Impl::liveScopeBar, nuv::Impl::liveWaveform })
+                    tick.add (areas[(size_t) item].getSmallestIntegerContainer());
+
                 tick.add (juce::Rectangle<int> (31, 17).withCentre (view->getScopePixelArea (layout).getTopLeft()));
+                tick.add (juce::Rectangle<int> (31, 17).withCentre (view->getWaveformPixelArea (layout).getBottomRight()));
                 partialClips += tick.isEmpty() ? 0 : 1;
+                waveformCanvases += view->getWaveformPixelArea (layout).isEmpty() ? 0 : 1;
 
                 for (const auto& clip : { juce::RectangleList<int>(), tick })
                 {
@@ -129,4 +155,5 @@ TEST (ImplPaintScope, PixelCodeDrawsTheGraphicsPixels)
     }
 
     EXPECT_GT (partialClips, 0);
+    EXPECT_GT (waveformCanvases, 0);
 }
