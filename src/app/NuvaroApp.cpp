@@ -82,7 +82,14 @@ void NuvaroApp::initialise (const juce::String&)
     // window state is stored and the view's destruction completes a running recording's file
     // (its finishing is left for later, as there may be no time for it).
     platform::TerminationSignals::install();
-    terminationWatch.startTimer (100);
+
+    // The message loop wakes for a signal; without the pipe it asks ten times a second.
+    terminationDescriptor = platform::TerminationSignals::getWakeDescriptor();
+
+    if (terminationDescriptor >= 0)
+        juce::LinuxEventLoop::registerFdCallback (terminationDescriptor, [this] (int) { onTerminationRequest(); });
+    else
+        terminationWatch.startTimer (100);
 }
 
 void NuvaroApp::onTerminationRequest()
@@ -90,7 +97,7 @@ void NuvaroApp::onTerminationRequest()
     if (! platform::TerminationSignals::takeRequest())
         return;
 
-    terminationWatch.stopTimer();
+    stopTerminationWatch();
 
     if (mainWindow != nullptr)
         mainWindow->saveStateAndQuit();
@@ -98,9 +105,19 @@ void NuvaroApp::onTerminationRequest()
         quit();
 }
 
-void NuvaroApp::shutdown()
+void NuvaroApp::stopTerminationWatch()
 {
     terminationWatch.stopTimer();
+
+    if (terminationDescriptor >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (terminationDescriptor);
+
+    terminationDescriptor = -1;
+}
+
+void NuvaroApp::shutdown()
+{
+    stopTerminationWatch();
     instanceChannel.reset();
     mainWindow.reset();
 }

@@ -35,9 +35,12 @@ private:
     std::unique_ptr<SingleInstance> instanceChannel;
     std::unique_ptr<Window> mainWindow;
 
-    // Collects SIGTERM and SIGHUP on the message thread.
+    // Collects SIGTERM and SIGHUP on the message thread: woken by the signals' pipe, or asking
+    // at intervals where there is none.
     void onTerminationRequest();
+    void stopTerminationWatch();
     juce::TimedCallback terminationWatch { [this] { onTerminationRequest(); } };
+    int terminationDescriptor = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvaroApp)
 };

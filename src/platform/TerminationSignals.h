@@ -12,8 +12,15 @@ namespace TerminationSignals
     /** Takes over both signals for the rest of the process. */
     void install();
 
-    /** True once after each signal that arrived since the last call. Any thread. */
+    /** True once after each signal that arrived since the last call; empties the descriptor
+        below. Any thread.
+    */
     bool takeRequest() noexcept;
+
+    /** A descriptor that turns readable when a signal arrives, so that the message loop can wait
+        for it instead of asking at intervals; -1 before install() or when none could be made.
+    */
+    int getWakeDescriptor() noexcept;
 }
 
 } // namespace platform
