@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "support/PaintedView.h"
 #include "support/PixelDifferences.h"
 #include "support/QuietView.h"
 #include "support/TempHome.h"
@@ -61,30 +62,6 @@ namespace
         // The newest column somewhere in the middle of the buffer, so that the shown ones wrap.
         a.waveformColumn = 777;
     }
-
-    /** The view painted into a fresh image, inside clip when it is not empty, the dots and columns
-        drawn by the pixel code or by the Graphics.
-    */
-    juce::Image paintView (nuv::Impl& view, const juce::RectangleList<int>& clip, bool pixelCode)
-    {
-        view.scopeAndWaveformPixelCode = pixelCode;
-        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-
-        if (clip.isEmpty())
-        {
-            juce::Graphics g (image);
-            view.paint (g);
-        }
-        else
-        {
-            juce::LowLevelGraphicsSoftwareRenderer context (image, {}, clip);
-            juce::Graphics g (context);
-            view.paint (g);
-        }
-
-        view.scopeAndWaveformPixelCode = true;
-        return image;
-    }
 }
 
 TEST (ImplPaintCanvas, ScopeAndWaveformPixelCodeDrawsTheGraphicsPixels)
@@ -143,8 +120,8 @@ TEST (ImplPaintCanvas, ScopeAndWaveformPixelCodeDrawsTheGraphicsPixels)
 
                 for (const auto& clip : { juce::RectangleList<int>(), tick })
                 {
-                    const auto differences = PixelDifferences::between (paintView (*view, clip, false),
-                                                                        paintView (*view, clip, true), 0);
+                    const auto differences = PixelDifferences::between (paintView (*view, clip, &nuv::Impl::scopeAndWaveformPixelCode, false),
+                                                                        paintView (*view, clip, &nuv::Impl::scopeAndWaveformPixelCode, true), 0);
                     EXPECT_EQ (differences.count, 0)
                         << sound.name << " in a " << theme.name << " theme at " << size.width << "x" << size.height
                         << (clip.isEmpty() ? ", whole view" : ", a tick's clip") << ": first at "

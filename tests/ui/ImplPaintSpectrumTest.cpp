@@ -1,4 +1,6 @@
 #include "ui/Impl.h"
+#include "support/PaintedView.h"
+#include "support/PixelDifferences.h"
 #include "support/QuietView.h"
 #include "support/TempHome.h"
 
@@ -34,59 +36,6 @@ namespace
 
         a.dominantFreq = levels == Levels::noiseWithReadout ? 440.0f : 0.0f;
         a.dominantLevel = levels == Levels::noiseWithReadout ? -20.0f : -100.0f;
-    }
-
-    /** The view painted into a fresh image, inside clip when it is not empty, the spectrum drawn
-        by the pixel code or by the Graphics.
-    */
-    juce::Image paintView (nuv::Impl& view, const juce::RectangleList<int>& clip, bool pixelCode)
-    {
-        view.spectrumPixelCode = pixelCode;
-        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-
-        if (clip.isEmpty())
-        {
-            juce::Graphics g (image);
-            view.paint (g);
-        }
-        else
-        {
-            juce::LowLevelGraphicsSoftwareRenderer context (image, {}, clip);
-            juce::Graphics g (context);
-            view.paint (g);
-        }
-
-        view.spectrumPixelCode = true;
-        return image;
-    }
-
-    /** The pixels apart by more than the renderer's one level of anti-aliasing rounding, and the
-        largest difference in any channel.
-    */
-    int countDifferences (const juce::Image& a, const juce::Image& b, int& largest, juce::Point<int>& first)
-    {
-        int differences = 0;
-        largest = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-        {
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto pa = a.getPixelAt (x, y).getARGB();
-                const auto pb = b.getPixelAt (x, y).getARGB();
-                int d = 0;
-
-                for (int shift = 0; shift < 32; shift += 8)
-                    d = juce::jmax (d, std::abs ((int) ((pa >> shift) & 0xff) - (int) ((pb >> shift) & 0xff)));
-
-                largest = juce::jmax (largest, d);
-
-                if (d > 1 && differences++ == 0)
-                    first = { x, y };
-            }
-        }
-
-        return differences;
     }
 }
 
@@ -140,15 +89,13 @@ TEST (ImplPaintSpectrum, PixelCodeDrawsTheGraphicsPixels)
 
                 for (const auto& clip : { juce::RectangleList<int>(), tick })
                 {
-                    const auto want = paintView (*view, clip, false);
-                    const auto got = paintView (*view, clip, true);
-
-                    int largest = 0;
-                    juce::Point<int> first;
-                    EXPECT_EQ (countDifferences (want, got, largest, first), 0)
+                    // Apart by no more than the renderer's one level of anti-aliasing rounding.
+                    const auto differences = PixelDifferences::between (paintView (*view, clip, &nuv::Impl::spectrumPixelCode, false),
+                                                                        paintView (*view, clip, &nuv::Impl::spectrumPixelCode, true), 1);
+                    EXPECT_EQ (differences.count, 0)
                         << state.name << " in a " << theme.name << " theme at " << size.width << "x" << size.height
-                        << (clip.isEmpty() ? ", whole view" : ", a tick's clip") << ": first at " << first.toString()
-                        << ", largest channel difference " << largest;
+                        << (clip.isEmpty() ? ", whole view" : ", a tick's clip") << ": first at "
+                        << differences.first.toString() << ", largest channel difference " << differences.largest;
                 }
             }
         }
