@@ -9,6 +9,7 @@
 #include "ui/DecorCache.h"
 #include "ui/KeyRepeatFilter.h"
 #include "ui/Layout.h"
+#include "ui/PanelCanvas.h"
 #include "ui/PixelCanvas.h"
 #include "ui/Theme.h"
 #include "ui/View.h"
@@ -461,9 +462,8 @@ public:
     */
     struct SpectrumPixels
     {
-        juce::Image canvas, decor, covered;
-        juce::Rectangle<int> bounds;
-        int decorRenderCount = -1;
+        PanelCanvas canvas;
+        juce::Image covered;
         PixelCanvas::LinearGradient gradient;
         // The area under the curve.
         juce::Path area;
@@ -472,16 +472,6 @@ public:
     // Off only to measure and test the pixel code of the scope and the waveform against the
     // Graphics' own drawing.
     bool scopeAndWaveformPixelCode = true;
-
-    /** A live drawing's canvas, and the decor beneath it, made again only when the canvas's area
-        or the decor changes.
-    */
-    struct PanelCanvas
-    {
-        juce::Image canvas, decor;
-        juce::Rectangle<int> bounds;
-        int decorRenderCount = -1;
-    };
 
     // The painting's own working store, which drawing a frame changes.
     mutable SpectrumPixels spectrumPixels;

@@ -284,44 +284,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PanelClip)
 };
 
-/** Draws by pixel code into a canvas of the view's pixels in area, over the decor beneath them,
-    inside g's clip; then puts it onto g in one call. The frame's decor is drawn everywhere else
-    but not in area.
-*/
-template <typename Draw>
-void drawOnCanvas (juce::Graphics& g, Impl::PanelCanvas& pixels, const DecorCache& decorCache, juce::Rectangle<int> area, Draw&& draw)
-{
-    const auto clip = g.getClipBounds().getIntersection (area);
-
-    if (clip.isEmpty())
-        return;
-
-    // The decor under the canvas is kept for as long as the area and the decor stay the same. Both
-    // are RGB: the renderer copies that onto the frame at about half the cost of ARGB.
-    if (pixels.bounds != area || pixels.decorRenderCount != decorCache.getRenderCount())
-    {
-        pixels.bounds = area;
-        pixels.decorRenderCount = decorCache.getRenderCount();
-
-        if (pixels.canvas.getBounds() != area.withZeroOrigin())
-            for (auto* image : { &pixels.canvas, &pixels.decor })
-                *image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-
-        PixelCanvas decor (pixels.decor, area.getPosition(), area);
-        decor.copyFrom (decorCache.getImage());
-    }
-
-    {
-        PixelCanvas canvas (pixels.canvas, area.getPosition(), clip);
-        canvas.copyFrom (pixels.decor, area.getPosition());
-        draw (canvas);
-    }
-
-    // Drawn at full opacity, the canvas replaces what lies under it.
-    g.setOpacity (1.0f);
-    g.drawImageAt (pixels.canvas, area.getX(), area.getY());
-}
-
 // Text and anti-aliased edges may reach a little beyond the boxes they are laid out in.
 constexpr float textSlack = 3.0f;
 
@@ -534,7 +496,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         if (const auto area = getScopePixelArea (layout); ! area.isEmpty())
         {
-            drawOnCanvas (g, scopeCanvas, decorCache, area, [&] (PixelCanvas& canvas)
+            drawOnCanvas (g, scopeCanvas, decorCache, area, [] (const PanelCanvas&) {}, [&] (PixelCanvas& canvas)
             {
                 // As the Graphics does, the opacity replaces the colour's alpha.
                 shape.forEachDot (analyser, [&canvas, &t] (juce::Rectangle<float> dot, float opacity)
@@ -618,7 +580,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         if (const auto area = getWaveformPixelArea (layout); ! area.isEmpty())
         {
-            drawOnCanvas (g, waveformCanvas, decorCache, area, [&] (PixelCanvas& canvas)
+            drawOnCanvas (g, waveformCanvas, decorCache, area, [] (const PanelCanvas&) {}, [&] (PixelCanvas& canvas)
             {
                 shape.forEachColumn (analyser, [&canvas, &colourOf] (juce::Rectangle<float> column, float tone)
                                      { canvas.fillRect (column, colourOf (tone).getPixelARGB()); });

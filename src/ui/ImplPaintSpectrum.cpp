@@ -219,35 +219,22 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
                    const SpectrumAxes& axes, juce::Rectangle<int> drawn, const juce::FillType& fill,
                    const Impl::SpectrumLine& curveY, const Impl::SpectrumLine& peakY)
 {
-    const auto clip = g.getClipBounds().getIntersection (drawn);
-
-    if (clip.isEmpty())
-        return;
-
-    // What only the size and the colours change is made once for them: the canvas's decor, and
-    // the same with the area's fill covering it wholly, which most of the fill's pixels are. They
-    // are RGB, as the canvas is: the renderer copies that onto the frame at about half the cost.
-    if (pixels.bounds != drawn || pixels.decorRenderCount != decorCache.getRenderCount())
+    // What only the size and the colours change is made once for them: the area's fill covering
+    // the canvas's decor wholly, which most of the fill's pixels are. RGB, as the canvas is.
+    const auto onNewDecor = [&pixels, &fill, drawn] (const PanelCanvas& c)
     {
-        pixels.bounds = drawn;
-        pixels.decorRenderCount = decorCache.getRenderCount();
         pixels.gradient = PixelCanvas::LinearGradient (fill);
 
-        if (pixels.canvas.getBounds() != drawn.withZeroOrigin())
-            for (auto* image : { &pixels.canvas, &pixels.decor, &pixels.covered })
-                *image = juce::Image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
-
-        PixelCanvas decor (pixels.decor, drawn.getPosition(), drawn);
-        decor.copyFrom (decorCache.getImage());
+        if (pixels.covered.getBounds() != drawn.withZeroOrigin())
+            pixels.covered = juce::Image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
 
         PixelCanvas covered (pixels.covered, drawn.getPosition(), drawn);
-        covered.copyFrom (pixels.decor, drawn.getPosition());
+        covered.copyFrom (c.decor, drawn.getPosition());
         covered.fillAll (pixels.gradient);
-    }
+    };
 
+    drawOnCanvas (g, pixels.canvas, decorCache, drawn, onNewDecor, [&] (PixelCanvas& canvas)
     {
-        PixelCanvas canvas (pixels.canvas, drawn.getPosition(), clip);
-        canvas.copyFrom (pixels.decor, drawn.getPosition());
         canvas.fillPath (pixels.area, pixels.gradient, pixels.covered);
 
         const auto peakColour = t.c4.getPixelARGB();
@@ -257,11 +244,7 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
         const auto curveColour = t.c3.getPixelARGB();
         forEachLineColumn (curveY, axes.ix, axes.iw, SpectrumAxes::curveThickness,
                            [&canvas, curveColour] (juce::Rectangle<float> c) { canvas.fillRect (c, curveColour); });
-    }
-
-    // Drawn at full opacity, the canvas replaces what lies under it.
-    g.setOpacity (1.0f);
-    g.drawImageAt (pixels.canvas, drawn.getX(), drawn.getY());
+    });
 }
 } // namespace
 
