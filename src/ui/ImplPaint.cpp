@@ -294,6 +294,12 @@ void Impl::paint (juce::Graphics& g)
     const auto t = getThemeColours();
     const auto layout = computeLayout();
 
+    // The decor's image and the canvases hold one pixel per unit of the view. A display that
+    // scales the view (a high-density screen) gets everything drawn afresh at its own resolution,
+    // rather than those pixels enlarged and blurred.
+    const auto unitScale = std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-4f;
+    const juce::ScopedValueSetter<bool> cachingAtThisScale (paintCaching, paintCaching && unitScale);
+
     if (paintCaching)
     {
         DecorCache::Key key;

@@ -134,3 +134,32 @@ TEST (ImplPaintCanvas, ScopeAndWaveformPixelCodeDrawsTheGraphicsPixels)
     EXPECT_GT (partialClips, 0);
     EXPECT_GT (waveformCanvases, 0);
 }
+
+// On a display that scales the view (a high-density screen), the decor's image and the canvases,
+// which hold one pixel per unit, would be enlarged and blurred: the frame must be drawn afresh at
+// the display's own resolution, as with every cache off.
+TEST (ImplPaintCanvas, AScaledDisplayIsDrawnAtItsOwnResolution)
+{
+    TempHome home;
+    auto view = makeQuietView();
+    setMeters (view->analyser, Sound::pink);
+
+    for (const auto size : { juce::Point<int> (1600, 130), juce::Point<int> (1400, 860) })
+    {
+        view->setSize (size.x, size.y);
+
+        const auto paintAtTwice = [&view] (bool caching)
+        {
+            const juce::ScopedValueSetter<bool> cachingForThisPaint (view->paintCaching, caching);
+            juce::Image image (juce::Image::ARGB, 2 * view->getWidth(), 2 * view->getHeight(), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            view->paint (g);
+            return image;
+        };
+
+        const auto differences = PixelDifferences::between (paintAtTwice (false), paintAtTwice (true), 0);
+        EXPECT_EQ (differences.count, 0) << "at " << size.x << "x" << size.y << ": first at " << differences.first.toString()
+                                         << ", largest channel difference " << differences.largest;
+    }
+}
