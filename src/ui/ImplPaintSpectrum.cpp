@@ -216,14 +216,14 @@ juce::FillType makeAreaFill (const Theme& t, const SpectrumAxes& axes)
     in one call. The frame's decor is drawn everywhere else but not there.
 */
 void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorCache& decorCache, const Theme& t,
-                   const SpectrumAxes& axes, juce::Rectangle<int> drawn, const juce::FillType& fill,
+                   const SpectrumAxes& axes, juce::Rectangle<int> drawn,
                    const Impl::SpectrumLine& curveY, const Impl::SpectrumLine& peakY)
 {
     // What only the size and the colours change is made once for them: the area's fill covering
     // the canvas's decor wholly, which most of the fill's pixels are. RGB, as the canvas is.
-    const auto onNewDecor = [&pixels, &fill, drawn] (const PanelCanvas& c)
+    const auto onNewDecor = [&pixels, &t, &axes, drawn] (const PanelCanvas& c)
     {
-        pixels.gradient = PixelCanvas::LinearGradient (fill);
+        pixels.gradient = PixelCanvas::LinearGradient (makeAreaFill (t, axes));
 
         if (pixels.covered.getBounds() != drawn.withZeroOrigin())
             pixels.covered = juce::Image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
@@ -286,15 +286,14 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
     }
 
     makeAreaPath (spectrumPixels.area, axes, curveY);
-    const auto fill = makeAreaFill (t, axes);
 
     if (isSpectrumDrawnByPixels())
     {
-        drawByPixels (g, spectrumPixels, decorCache, t, axes, getSpectrumPixelArea (r), fill, curveY, peakY);
+        drawByPixels (g, spectrumPixels, decorCache, t, axes, getSpectrumPixelArea (r), curveY, peakY);
     }
     else
     {
-        g.setFillType (fill);
+        g.setFillType (makeAreaFill (t, axes));
         g.fillPath (spectrumPixels.area);
 
         g.setColour (t.c4);
