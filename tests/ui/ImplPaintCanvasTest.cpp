@@ -73,12 +73,7 @@ TEST (ImplPaintCanvas, ScopeAndWaveformPixelCodeDrawsTheGraphicsPixels)
     // the big view's least height, whose waveform is low enough for its canvas.
     const struct { int width, height; } sizes[] = { { 900, 90 }, { 1600, 130 }, { 1400, 860 }, { 900, 600 } };
 
-    const struct
-    {
-        const char* name;
-        int from, to;
-        float fade;
-    } themes[] = { { "dark", 1, 1, 1.0f }, { "light", 5, 5, 1.0f }, { "fading from dark to light", 1, 5, 0.4f } };
+    const ThemeCase themes[] = { { "dark", 1, 1, 1.0f }, { "light", 5, 5, 1.0f }, { "fading from dark to light", 1, 5, 0.4f } };
 
     const struct
     {
@@ -95,9 +90,7 @@ TEST (ImplPaintCanvas, ScopeAndWaveformPixelCodeDrawsTheGraphicsPixels)
 
         for (const auto& theme : themes)
         {
-            view->previousTheme = theme.from;
-            view->currentTheme = theme.to;
-            view->themeFade = theme.fade;
+            theme.showOn (*view);
 
             for (const auto& sound : sounds)
             {

@@ -46,12 +46,7 @@ TEST (ImplPaintSpectrum, PixelCodeDrawsTheGraphicsPixels)
 
     const struct { int width, height; } sizes[] = { { 1600, 130 }, { 600, 90 }, { 1400, 860 }, { 900, 600 } };
 
-    const struct
-    {
-        const char* name;
-        int from, to;
-        float fade;
-    } themes[] = { { "plain dark", 1, 1, 1.0f }, { "gradient", 2, 2, 1.0f }, { "plain light", 5, 5, 1.0f },
+    const ThemeCase themes[] = { { "plain dark", 1, 1, 1.0f }, { "gradient", 2, 2, 1.0f }, { "plain light", 5, 5, 1.0f },
                    { "fading into a gradient", 1, 7, 0.4f } };
 
     const struct
@@ -69,9 +64,7 @@ TEST (ImplPaintSpectrum, PixelCodeDrawsTheGraphicsPixels)
 
         for (const auto& theme : themes)
         {
-            view->previousTheme = theme.from;
-            view->currentTheme = theme.to;
-            view->themeFade = theme.fade;
+            theme.showOn (*view);
 
             for (const auto& state : states)
             {
