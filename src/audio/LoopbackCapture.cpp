@@ -364,7 +364,10 @@ bool LoopbackCapture::runSession (State& s)
 
         if (packetFrames == 0)
         {
-            NativeThread::sleep (idleSleepMs);
+            // A service that tells when a packet arrives wakes the thread for it; any other is
+            // looked at again after a short sleep.
+            if (! session.capture->waitForPacket (packetWaitMs))
+                NativeThread::sleep (idleSleepMs);
 
             if (s.stop.load() == 1)
                 return false;
