@@ -243,11 +243,10 @@ void Analyser::processSamples (int start, int count)
         maxL = std::max (maxL, absL);
         maxR = std::max (maxR, absR);
 
-        const float tL = truePeakL.process (l);
-        const float tR = truePeakR.process (r);
         // The logarithm is monotonic, so the largest d of the frames is the d of the largest m:
-        // one logarithm per call instead of one per frame, with the same result.
-        maxTruePeak = std::max (maxTruePeak, std::max (std::max (absL, absR), std::max (tL, tR)));
+        // one logarithm per call instead of one per frame, with the same result. The true peaks
+        // join in after the loop.
+        maxTruePeak = std::max (maxTruePeak, std::max (absL, absR));
 
         const double dl = l, dr = r;
         sqL += dl * dl;
@@ -296,6 +295,9 @@ void Analyser::processSamples (int start, int count)
             cCount = 0;
         }
     }
+
+    // The oversampled peaks of the whole run at once, each as the frame's own step finds it.
+    maxTruePeak = std::max ({ maxTruePeak, truePeakL.processBlock (inL, count), truePeakR.processBlock (inR, count) });
 
     if (maxTruePeak > 1.0e-6f)
         truePeakMax = std::max (truePeakMax, decibelsFloored (maxTruePeak));

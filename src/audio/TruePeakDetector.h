@@ -45,6 +45,12 @@ struct TruePeakDetector
         return result;
     }
 
+    /** The largest value that process() would return for each of these samples in turn (0 for
+        none), leaving the detector as those calls would. The samples are taken in runs, so that
+        each phase's sums are worked out for many samples at once, in the same order.
+    */
+    float processBlock (const float* samples, int count) noexcept;
+
     /** Forgets the samples held, so that the next results depend only on new input.
         writeIndex stays where it is: only the values matter.
     */

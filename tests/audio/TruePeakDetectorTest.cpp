@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 TEST (TruePeakDetector, ImpulseResponseFollowsTheInterpolationFilter)
@@ -67,5 +69,53 @@ TEST (TruePeakDetector, ClearHistoryForgetsTheLoudPassage)
     {
         const float x = 0.3f * std::sin (0.37f * (float) i);
         EXPECT_FLOAT_EQ (loud.process (x), fresh.process (x)) << "sample " << i;
+    }
+}
+
+TEST (TruePeakDetector, ABlockGivesTheLargestOfItsSamplesResultsAndTheSameState)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+
+    // Runs shorter and longer than the detector's memory and than its runs of work, from
+    // every place in its ring; silence, a lone spike, and NaN samples, which add nothing.
+    struct Case { int primed, count; const char* input; };
+    const Case cases[] = { { 0, 0, "noise" }, { 3, 1, "noise" }, { 5, 11, "noise" }, { 7, 12, "noise" },
+                           { 11, 13, "noise" }, { 1, 63, "noise" }, { 2, 64, "noise" }, { 9, 65, "noise" },
+                           { 4, 800, "noise" }, { 6, 129, "silence" }, { 8, 70, "spike" }, { 10, 40, "nan" } };
+
+    for (const auto& c : cases)
+    {
+        TruePeakDetector one, block;
+
+        for (int i = 0; i < c.primed; ++i)
+        {
+            const auto s = sample (random);
+            one.process (s);
+            block.process (s);
+        }
+
+        std::vector<float> input ((size_t) c.count);
+        const std::string kind = c.input;
+
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = kind == "noise" ? sample (random)
+                     : kind == "spike" ? (i == 33 ? 1.0f : 0.0f)
+                     : kind == "nan" ? (i % 7 == 3 ? std::nanf ("") : sample (random))
+                     : 0.0f;
+
+        float expected = 0.0f;
+
+        for (auto s : input)
+            expected = std::fmax (expected, one.process (s));
+
+        EXPECT_EQ (block.processBlock (input.data(), c.count), expected) << c.primed << " + " << c.count << " " << kind;
+
+        // The next samples read the same history either way.
+        for (int i = 0; i < 15; ++i)
+        {
+            const auto s = sample (random);
+            ASSERT_EQ (block.process (s), one.process (s)) << c.primed << " + " << c.count << " " << kind << ", then " << i;
+        }
     }
 }
