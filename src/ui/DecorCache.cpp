@@ -1,4 +1,5 @@
 #include "ui/DecorCache.h"
+#include "ui/PixelCanvas.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ void DecorCache::draw (juce::Graphics& g, const Key& key, const std::function<vo
             g.fillRect (part);
 
     for (const auto r : region)
-        if (const auto part = inClip (r); ! part.isEmpty())
+        if (const auto part = inClip (r); ! part.isEmpty() && ! copyOpaqueImage (g, image, {}, part))
             g.drawImage (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                          part.getX(), part.getY(), part.getWidth(), part.getHeight());
 }

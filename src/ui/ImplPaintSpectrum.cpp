@@ -220,13 +220,13 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
                    const Impl::SpectrumLine& curveY, const Impl::SpectrumLine& peakY)
 {
     // What only the size and the colours change is made once for them: the area's fill covering
-    // the canvas's decor wholly, which most of the fill's pixels are. RGB, as the canvas is.
+    // the canvas's decor wholly, which most of the fill's pixels are. ARGB, as the canvas is.
     const auto onNewDecor = [&pixels, &t, &axes, drawn] (const PanelCanvas& c)
     {
         pixels.gradient = PixelCanvas::LinearGradient (makeAreaFill (t, axes));
 
         if (pixels.covered.getBounds() != drawn.withZeroOrigin())
-            pixels.covered = juce::Image (juce::Image::RGB, drawn.getWidth(), drawn.getHeight(), false);
+            pixels.covered = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
 
         PixelCanvas covered (pixels.covered, drawn.getPosition(), drawn);
         covered.copyFrom (c.decor, drawn.getPosition());

@@ -32,7 +32,8 @@ void drawOnCanvas (juce::Graphics& g, PanelCanvas& pixels, const DecorCache& dec
         return;
 
     // The decor under the canvas is kept for as long as the area and the decor stay the same. Both
-    // are RGB: the renderer copies that onto the frame at about half the cost of ARGB.
+    // are of the window's own format, ARGB, so that the finished canvas is copied onto the frame row
+    // by row (copyOpaqueImage).
     if (pixels.bounds != area || pixels.decorRenderCount != decorCache.getRenderCount())
     {
         pixels.bounds = area;
@@ -40,7 +41,7 @@ void drawOnCanvas (juce::Graphics& g, PanelCanvas& pixels, const DecorCache& dec
 
         if (pixels.canvas.getBounds() != area.withZeroOrigin())
             for (auto* image : { &pixels.canvas, &pixels.decor })
-                *image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+                *image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
 
         PixelCanvas decor (pixels.decor, area.getPosition(), area);
         decor.copyFrom (decorCache.getImage());
@@ -55,5 +56,7 @@ void drawOnCanvas (juce::Graphics& g, PanelCanvas& pixels, const DecorCache& dec
 
     // Drawn at full opacity, the canvas replaces what lies under it.
     g.setOpacity (1.0f);
-    g.drawImageAt (pixels.canvas, area.getX(), area.getY());
+
+    if (! copyOpaqueImage (g, pixels.canvas, area.getPosition(), area))
+        g.drawImageAt (pixels.canvas, area.getX(), area.getY());
 }

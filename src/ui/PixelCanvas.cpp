@@ -1,6 +1,8 @@
 #include "ui/PixelCanvas.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -280,4 +282,89 @@ void PixelCanvas::fillPath (const juce::Path& path, const LinearGradient& fill, 
         PathFiller<juce::PixelARGB> filler { pixels, coveredPixels, origin, colours };
         table.iterate (filler);
     }
+}
+
+namespace
+{
+/** The software renderer's current state, which it keeps to itself. */
+struct RendererState final : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        return *(renderer.*(&RendererState::stack));
+    }
+};
+
+template <typename DestType, typename SourceType>
+void copyRows (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& source,
+               juce::Rectangle<int> area, juce::Point<int> sourceOffset)
+{
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* d = dest.getPixelPointer (area.getX(), y);
+        const auto* s = source.getPixelPointer (area.getX() - sourceOffset.x, y - sourceOffset.y);
+
+        if constexpr (std::is_same_v<DestType, SourceType>)
+        {
+            std::memcpy (d, s, (size_t) (area.getWidth() * dest.pixelStride));
+        }
+        else
+        {
+            // An opaque pixel blended over anything is itself.
+            for (auto x = 0; x < area.getWidth(); ++x)
+                reinterpret_cast<DestType*> (d + x * dest.pixelStride)->set (*reinterpret_cast<const SourceType*> (s + x * source.pixelStride));
+        }
+    }
+}
+} // namespace
+
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, juce::Point<int> position, juce::Rectangle<int> area)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+    if (renderer == nullptr || ! image.isValid())
+        return false;
+
+    auto& state = RendererState::of (*renderer);
+
+    if (state.clip == nullptr)
+        return true;
+
+    using Region = juce::RenderingHelpers::ClipRegions::RectangleListRegion<juce::RenderingHelpers::SoftwareRendererSavedState>;
+    const auto* rectangles = dynamic_cast<const Region*> (state.clip.get());
+    const auto formats = { juce::Image::ARGB, juce::Image::RGB };
+
+    if (rectangles == nullptr || ! state.transform.isOnlyTranslated || state.fillType.colour.getAlpha() != 0xff
+        || std::find (formats.begin(), formats.end(), image.getFormat()) == formats.end()
+        || std::find (formats.begin(), formats.end(), state.image.getFormat()) == formats.end())
+        return false;
+
+    // In the renderer's image, as its pixels lie.
+    const auto offset = position + state.transform.offset;
+    const auto wanted = (area + state.transform.offset).getIntersection (image.getBounds() + offset)
+                                                        .getIntersection (state.image.getBounds());
+
+    if (wanted.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData dest (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+
+    for (const auto r : rectangles->clip)
+    {
+        const auto part = r.getIntersection (wanted);
+
+        if (part.isEmpty())
+            continue;
+
+        const bool destRGB = dest.pixelFormat == juce::Image::RGB;
+        const bool sourceRGB = source.pixelFormat == juce::Image::RGB;
+
+        if (destRGB && sourceRGB)        copyRows<juce::PixelRGB, juce::PixelRGB> (dest, source, part, offset);
+        else if (destRGB)                copyRows<juce::PixelRGB, juce::PixelARGB> (dest, source, part, offset);
+        else if (sourceRGB)              copyRows<juce::PixelARGB, juce::PixelRGB> (dest, source, part, offset);
+        else                             copyRows<juce::PixelARGB, juce::PixelARGB> (dest, source, part, offset);
+    }
+
+    return true;
 }

@@ -11,8 +11,7 @@
 
     Coordinates are the view's: the image holds the view's pixels from `origin` on, and nothing
     outside `clip` is touched; the clip must lie inside the image. An RGB canvas is for opaque
-    pictures: it holds their pixels in three quarters of the space, and the renderer copies it
-    onto an ARGB image at about half the cost of an ARGB one. Message thread only.
+    pictures. Message thread only.
 */
 class PixelCanvas final
 {
@@ -64,3 +63,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PixelCanvas)
 };
+
+/** Draws the part of an opaque image that falls in area, placed with its top left at position, as
+    Graphics::drawImageAt draws it there at full opacity, to the very pixel: in the software
+    renderer, at a whole-pixel offset and in a clip of rectangles, each row is copied straight into
+    the renderer's image. The renderer itself would build an edge table of the clip for every call
+    and blend each pixel.
+
+    False, with nothing drawn, when the context is any other (another renderer, a transform beyond
+    a move, a clip shaped by a path, an opacity below full): the caller then draws through the
+    Graphics. Every pixel of the image must be opaque.
+*/
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, juce::Point<int> position, juce::Rectangle<int> area);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The canvas must give the very pixels of the software renderer's drawing of the same shape in a
 // clip of one rectangle: it draws parts of the view's picture that are put onto the frame as they
@@ -167,5 +169,90 @@ TEST (PixelCanvas, GradientFillsGiveTheRenderersPixels)
                 expectSamePixels (want, got, "fillPath " + juce::String (f.name) + (path == &area ? " under a line" : " of a triangle") + on);
             }
         }
+    }
+}
+
+TEST (PixelCanvas, CopiedImagesGiveTheRenderersPixels)
+{
+    // A picture with a different colour in every pixel, opaque, in either format.
+    const auto makeSource = [] (juce::Image::PixelFormat format)
+    {
+        juce::Image image (format, 30, 20, false);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (7 * x), (juce::uint8) (11 * y), (juce::uint8) (255 - 5 * x - 3 * y)));
+
+        return image;
+    };
+
+    // The window's context: its own origin and a list of rectangles; a plain one moved by the view.
+    struct Context { const char* name; juce::Point<int> origin; std::vector<juce::Rectangle<int>> clip; juce::Point<int> moved; };
+    const Context contexts[] = { { "window", { -6, -4 }, { { 0, 0, 20, 14 }, { 30, 10, 25, 30 }, { 5, 36, 50, 6 } }, {} },
+                                 { "image", {}, { { 0, 0, viewWidth, viewHeight } }, { 3, -2 } } };
+
+    // Places and parts: inside, over the image's edges, beyond the picture, outside everything.
+    struct Placement { juce::Point<int> position; juce::Rectangle<int> area; };
+    const Placement placements[] = { { { 10, 8 }, { 10, 8, 30, 20 } }, { { 10, 8 }, { 14, 9, 9, 30 } },
+                                     { { -5, 35 }, { -10, 30, 40, 40 } }, { { 40, 2 }, { 0, 0, 100, 100 } },
+                                     { { 70, 70 }, { 70, 70, 30, 20 } } };
+
+    for (const auto target : { juce::Image::ARGB, juce::Image::RGB })
+    {
+        for (const auto sourceFormat : { juce::Image::ARGB, juce::Image::RGB })
+        {
+            const auto source = makeSource (sourceFormat);
+
+            for (const auto& c : contexts)
+            {
+                for (const auto& p : placements)
+                {
+                    const auto paint = [&] (bool byCopy)
+                    {
+                        auto image = makeBackground().convertedToFormat (target);
+                        juce::RectangleList<int> clip;
+
+                        for (const auto r : c.clip)
+                            clip.add (r);
+
+                        juce::LowLevelGraphicsSoftwareRenderer context (image, c.origin, clip);
+                        juce::Graphics g (context);
+                        g.setOrigin (c.moved);
+
+                        if (byCopy)
+                        {
+                            EXPECT_TRUE (copyOpaqueImage (g, source, p.position, p.area));
+                        }
+                        else
+                        {
+                            g.reduceClipRegion (p.area);
+                            g.drawImageAt (source, p.position.x, p.position.y);
+                        }
+
+                        return image;
+                    };
+
+                    expectSamePixels (paint (false), paint (true),
+                                      juce::String (c.name) + ", picture at " + p.position.toString() + " in " + p.area.toString()
+                                          + (sourceFormat == juce::Image::RGB ? ", RGB" : ", ARGB") + (target == juce::Image::RGB ? " onto RGB" : " onto ARGB"));
+                }
+            }
+        }
+    }
+
+    // Where the renderer would do more than copy, nothing is copied and the caller draws.
+    const std::pair<const char*, std::function<void (juce::Graphics&)>> declined[] = {
+        { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (2.0f)); } },
+        { "translucent", [] (juce::Graphics& g) { g.setOpacity (0.5f); } },
+        { "clipped by a path", [] (juce::Graphics& g) { juce::Path p; p.addEllipse (5, 5, 40, 30); g.reduceClipRegion (p); } },
+    };
+
+    for (const auto& [name, prepare] : declined)
+    {
+        auto image = makeBackground();
+        juce::Graphics g (image);
+        prepare (g);
+        EXPECT_FALSE (copyOpaqueImage (g, makeSource (juce::Image::RGB), { 10, 8 }, { 0, 0, viewWidth, viewHeight })) << name;
+        expectSamePixels (makeBackground(), image, name);
     }
 }
