@@ -364,10 +364,7 @@ bool LoopbackCapture::runSession (State& s)
 
         if (packetFrames == 0)
         {
-            // A service that tells when a packet arrives wakes the thread for it; any other is
-            // looked at again after a short sleep.
-            if (! session.capture->waitForPacket (packetWaitMs))
-                NativeThread::sleep (idleSleepMs);
+            NativeThread::sleep (idleSleepMs);
 
             if (s.stop.load() == 1)
                 return false;

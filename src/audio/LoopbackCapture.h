@@ -110,9 +110,6 @@ public:
     // Half a frame of the 60 Hz meter: a block waits at most that long, and the thread wakes
     // half as often as it would at 4 ms, for packets that come in about 16 ms fragments anyway.
     static constexpr int idleSleepMs = 8;
-    // The longest wait for a packet from a service that signals its packets: they come about
-    // every 16 ms, and a stop or a lost stream is seen within this time.
-    static constexpr int packetWaitMs = 40;
     static constexpr int64_t bufferDuration = 2000000;   // 200 ms in units of 100 ns
 
     /** Turns one packet of the device's format into two float channels. floatPath tells how

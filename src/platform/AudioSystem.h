@@ -67,11 +67,6 @@ public:
     /** The next packet. The data (which may be null) stays valid until releaseBuffer. */
     virtual Status getBuffer (const uint8_t*& data, uint32_t& frames, uint32_t& flags) = 0;
     virtual Status releaseBuffer (uint32_t frames) = 0;
-
-    /** Waits until a packet has arrived, the stream has failed or the time has passed; false at
-        once from a service that cannot tell when a packet arrives, whose caller then polls.
-    */
-    virtual bool waitForPacket (int /*milliseconds*/) { return false; }
 };
 
 class RenderService

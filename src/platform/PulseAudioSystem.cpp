@@ -4,9 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -361,16 +359,6 @@ public:
         return Status::ok;
     }
 
-    // The capture thread sleeps until the event thread has queued a fragment: it wakes once per
-    // fragment, not on every turn of a shorter poll.
-    bool waitForPacket (int milliseconds) override
-    {
-        std::unique_lock<std::mutex> lock (arrivalLock);
-        arrival.wait_for (lock, std::chrono::milliseconds (milliseconds),
-                          [this] { return queue.getNumReady() > 0 || check() != Status::ok; });
-        return true;
-    }
-
 private:
     struct Packet
     {
@@ -411,18 +399,18 @@ private:
             if (pa_stream_peek (s, &data, &bytes) < 0)
             {
                 self.readFailed.store (true);
-                break;
+                return;
             }
 
             if (bytes == 0)
-                break;
+                return;
 
             // A fragment that does not fit yet stays with libpulse, in order, until the capture
             // has read enough; a sliver smaller than a frame carries nothing we could deliver.
             const int frames = (int) (bytes / self.frameBytes);
 
             if (frames > self.queue.getFreeSpace())
-                break;
+                return;
 
             int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
             self.queue.prepareToWrite (frames, start1, size1, start2, size2);
@@ -434,19 +422,6 @@ private:
             pa_stream_drop (s);
             readable -= juce::jmin (readable, bytes);
         }
-
-        self.signalArrival();
-    }
-
-    // Taking the lock orders this with a waiter that has just found nothing queued: it is either
-    // waiting already, or will find what was queued before it waits.
-    void signalArrival()
-    {
-        {
-            const std::lock_guard<std::mutex> guard (arrivalLock);
-        }
-
-        arrival.notify_one();
     }
 
     // Null data is a hole in the stream: silence of its length.
@@ -466,8 +441,6 @@ private:
     juce::AbstractFifo queue;
     std::vector<uint8_t> storage;
     std::atomic<bool> readFailed { false };
-    std::mutex arrivalLock;
-    std::condition_variable arrival;
 
     JUCE_DECLARE_NON_COPYABLE (PulseCaptureService)
 };

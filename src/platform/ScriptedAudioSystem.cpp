@@ -1,6 +1,5 @@
 #include "platform/ScriptedAudioSystem.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace platform
@@ -55,19 +54,6 @@ public:
         // Whatever the capture read after this point would be stale, so make it garbage.
         std::fill (current.bytes.begin(), current.bytes.end(), (uint8_t) 0xa5);
         return Status::ok;
-    }
-
-    bool waitForPacket (int milliseconds) override
-    {
-        std::unique_lock<std::mutex> guard (system.lock);
-
-        if (! system.signalling)
-            return false;
-
-        const bool arrived = system.packetQueued.wait_for (guard, std::chrono::milliseconds (milliseconds),
-                                                           [this] { return ! system.packets.empty() || system.generation != generation; });
-        ++(arrived ? system.packetWaitsEnded : system.packetWaitsTimedOut);
-        return true;
     }
 
 private:
@@ -321,30 +307,8 @@ void ScriptedAudioSystem::setFriendlyName (const std::u16string& name)
 
 void ScriptedAudioSystem::queuePacket (Packet packet)
 {
-    {
-        const Guard guard (lock);
-        packets.push_back (std::move (packet));
-    }
-
-    packetQueued.notify_all();
-}
-
-void ScriptedAudioSystem::setSignallingPackets (bool shouldSignal)
-{
     const Guard guard (lock);
-    signalling = shouldSignal;
-}
-
-int ScriptedAudioSystem::getPacketWaitsEnded() const
-{
-    const Guard guard (lock);
-    return packetWaitsEnded;
-}
-
-int ScriptedAudioSystem::getPacketWaitsTimedOut() const
-{
-    const Guard guard (lock);
-    return packetWaitsTimedOut;
+    packets.push_back (std::move (packet));
 }
 
 ScriptedAudioSystem::Packet ScriptedAudioSystem::makeFloatPacket (const std::vector<std::vector<float>>& channels)

@@ -72,11 +72,6 @@ public:
     /** While hanging, the capture's next look for a packet does not come back. */
     void setHanging (bool shouldHang);
 
-    /** Whether the capture can wait for a packet to be queued, as a driver that signals its
-        packets lets it; without, it polls.
-    */
-    void setSignallingPackets (bool shouldSignal);
-
     // ---- what happened ------------------------------------------------------------------------
     /** Millisecond counter values at which each session began (enumerator created). */
     std::vector<double> getSessionStarts() const;
@@ -86,10 +81,6 @@ public:
     int getPacketsDelivered() const;
     int64_t getSilentFramesRendered() const;
     int getCaptureStarts() const;
-
-    /** The capture's waits for a packet: ended by one being queued, and those that ran out. */
-    int getPacketWaitsEnded() const;
-    int getPacketWaitsTimedOut() const;
 
     /** The render stream's buffer, in frames. */
     static constexpr uint32_t renderBufferFrames = 9600;
@@ -104,10 +95,8 @@ private:
     bool fails (Step step) const;
 
     mutable std::mutex lock;
-    std::condition_variable hangReleased, packetQueued;
+    std::condition_variable hangReleased;
     bool hanging = false;
-    bool signalling = false;
-    int packetWaitsEnded = 0, packetWaitsTimedOut = 0;
     std::set<Step> failing;
     MixFormat mixFormat;
     std::u16string friendlyName;

@@ -1,5 +1,4 @@
 #include "audio/LoopbackCapture.h"
-#include "platform/PulseAudioSystem.h"
 #include "recording/AudioFiles.h"
 #include "support/PulseServer.h"
 
@@ -23,7 +22,6 @@ struct Recording
         const std::lock_guard<std::mutex> guard (r.lock);
         r.left.insert (r.left.end(), left, left + frames);
         r.right.insert (r.right.end(), right, right + frames);
-        r.blocks.push_back (frames);
     }
 
     size_t size()
@@ -34,7 +32,6 @@ struct Recording
 
     std::mutex lock;
     std::vector<float> left, right;
-    std::vector<int> blocks;
 };
 
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
@@ -193,12 +190,6 @@ TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     }
 
     EXPECT_EQ (wrong, 0) << "first at frame " << firstWrong;
-
-    // Each fragment is handed on as it arrives, not gathered until a poll or a wait runs out.
-    auto blocks = recording.blocks;
-    std::nth_element (blocks.begin(), blocks.begin() + (std::ptrdiff_t) blocks.size() / 2, blocks.end());
-    const auto fragment = rate * platform::PulseAudioSystem::fragmentMs / 1000.0;
-    EXPECT_LE (blocks[blocks.size() / 2], 1.5 * fragment) << blocks.size() << " blocks";
 }
 
 TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)

@@ -313,26 +313,6 @@ TEST (LoopbackCapture, ZerosFollowAPacketOfRealSamples)
     EXPECT_EQ (collector.right, (std::vector<float> { 0.5f, 0.5f, 0, 0, 0, 0 }));
 }
 
-TEST (LoopbackCapture, ADeviceThatSignalsItsPacketsIsWaitedForInsteadOfPolled)
-{
-    ScriptedAudioSystem system;
-    system.setSignallingPackets (true);
-    Collector collector;
-    LoopbackCapture capture (system);
-    ASSERT_TRUE (capture.start (&Collector::callback, &collector));
-
-    // Idle, the thread wakes only when its longest wait has run out, not at every poll.
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
-    const auto idleWaits = system.getPacketWaitsTimedOut();
-    EXPECT_GE (idleWaits, 400 / LoopbackCapture::packetWaitMs - 3);
-    EXPECT_LE (idleWaits, 400 / LoopbackCapture::packetWaitMs + 2);
-
-    // A packet ends the wait it arrives in.
-    system.queuePacket (ScriptedAudioSystem::makeFloatPacket ({ { 0.5f }, { -0.5f } }));
-    ASSERT_TRUE (collector.waitForFrames (1));
-    EXPECT_GE (system.getPacketWaitsEnded(), 1);
-}
-
 TEST (LoopbackCapture, EachFailingSetUpStepGivesItsText)
 {
     struct Case
