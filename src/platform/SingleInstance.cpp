@@ -74,14 +74,26 @@ public:
           socketInode (inode),
           onKnock (std::make_shared<std::function<void()>> (std::move (callback)))
     {
+        // Without its pipe the loop looks at the stop flag every 100 ms instead of sleeping.
+        if (::pipe2 (stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            stopPipe[0] = stopPipe[1] = -1;
+
         startThread();
     }
 
     ~Listener() override
     {
         signalThreadShouldExit();
-        stopThread (-1);   // the loop wakes up every 100 ms to look at the flag
+
+        if (stopPipe[1] >= 0)
+            (void) ::write (stopPipe[1], "x", 1);
+
+        stopThread (-1);
         ::close (fd);
+
+        for (const auto end : stopPipe)
+            if (end >= 0)
+                ::close (end);
 
         // Remove the socket only if it is still the one this listener made.
         struct stat info {};
@@ -99,9 +111,11 @@ private:
     {
         while (! threadShouldExit())
         {
-            pollfd waiting { fd, POLLIN, 0 };
+            // Asleep until someone knocks or the listener ends.
+            pollfd waiting[] { { fd, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
 
-            if (::poll (&waiting, 1, 100) <= 0)
+            if (::poll (waiting, stopPipe[0] >= 0 ? 2 : 1, stopPipe[0] >= 0 ? -1 : 100) <= 0
+                || (waiting[0].revents & POLLIN) == 0)
                 continue;
 
             const ScopedFd peer (::accept4 (fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -134,6 +148,7 @@ private:
     const dev_t socketDevice;
     const ino_t socketInode;
     std::shared_ptr<std::function<void()>> onKnock;
+    int stopPipe[2] { -1, -1 };
 };
 
 //==============================================================================

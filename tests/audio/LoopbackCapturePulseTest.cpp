@@ -1,4 +1,5 @@
 #include "audio/LoopbackCapture.h"
+#include "platform/PulseAudioSystem.h"
 #include "recording/AudioFiles.h"
 #include "support/PulseServer.h"
 
@@ -22,6 +23,7 @@ struct Recording
         const std::lock_guard<std::mutex> guard (r.lock);
         r.left.insert (r.left.end(), left, left + frames);
         r.right.insert (r.right.end(), right, right + frames);
+        r.blocks.push_back (frames);
     }
 
     size_t size()
@@ -32,6 +34,7 @@ struct Recording
 
     std::mutex lock;
     std::vector<float> left, right;
+    std::vector<int> blocks;
 };
 
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
@@ -190,6 +193,13 @@ TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     }
 
     EXPECT_EQ (wrong, 0) << "first at frame " << firstWrong;
+
+    // Each fragment is handed on soon after it arrives, not gathered with the next ones: the meter
+    // shows a frame's sound in that frame.
+    auto blocks = recording.blocks;
+    std::nth_element (blocks.begin(), blocks.begin() + (std::ptrdiff_t) blocks.size() / 2, blocks.end());
+    const auto fragment = rate * platform::PulseAudioSystem::fragmentMs / 1000.0;
+    EXPECT_LE (blocks[blocks.size() / 2], 1.5 * fragment) << blocks.size() << " blocks";
 }
 
 TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
