@@ -138,16 +138,19 @@ struct ScopeShape
             .getIntersection (s.getSmallestIntegerContainer());
     }
 
-    /** Calls draw (dot, opacity) for each dot of the analyser's scope buffer. */
+    /** Calls draw (dot, shade) for each dot of the analyser's scope buffer: a fixed scatter of
+        opacities, one of numShades (see opacityOf), gives the cloud some depth without any state.
+    */
     template <typename Draw>
     void forEachDot (const Analyser& a, Draw&& draw) const
     {
         for (int i = 0; i < Analyser::scopeSize; i += dotStep)
-        {
-            // A fixed scatter of opacities gives the cloud some depth without any state.
-            draw (dot (a.scopeL[(size_t) i], a.scopeR[(size_t) i]), 0.35f + (float) ((7919 * i) % 100) * 0.4f / 100.0f);
-        }
+            draw (dot (a.scopeL[(size_t) i], a.scopeR[(size_t) i]), (7919 * i) % numShades);
     }
+
+    static constexpr int numShades = 100;
+
+    static float opacityOf (int shade)   { return 0.35f + (float) shade * 0.4f / 100.0f; }
 
     /** The correlation's mark on its track at the panel's foot. */
     static juce::Rectangle<float> correlationMark (juce::Rectangle<float> s, float corr)
@@ -504,17 +507,23 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
         {
             drawOnCanvas (g, scopeCanvas, decorCache, area, [] (const PanelCanvas&) {}, [&] (PixelCanvas& canvas)
             {
-                // As the Graphics does, the opacity replaces the colour's alpha.
-                shape.forEachDot (analyser, [&canvas, &t] (juce::Rectangle<float> dot, float opacity)
-                                  { canvas.fillRect (dot, t.c3.withAlpha (opacity).getPixelARGB()); });
+                // As the Graphics does, the opacity replaces the colour's alpha; each shade's pixel
+                // is made once for the frame rather than once per dot.
+                juce::PixelARGB shades[ScopeShape::numShades];
+
+                for (int k = 0; k < ScopeShape::numShades; ++k)
+                    shades[k] = t.c3.withAlpha (ScopeShape::opacityOf (k)).getPixelARGB();
+
+                shape.forEachDot (analyser, [&canvas, &shades] (juce::Rectangle<float> dot, int shade)
+                                  { canvas.fillRect (dot, shades[shade]); });
             });
         }
         else
         {
             g.setColour (t.c3);
-            shape.forEachDot (analyser, [&g] (juce::Rectangle<float> dot, float opacity)
+            shape.forEachDot (analyser, [&g] (juce::Rectangle<float> dot, int shade)
                               {
-                                  g.setOpacity (opacity);
+                                  g.setOpacity (ScopeShape::opacityOf (shade));
                                   g.fillRect (dot);
                               });
         }
@@ -736,7 +745,7 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout, const LiveTexts& texts
         const ScopeShape shape (s, big);
         auto left = shape.cx, right = shape.cx, top = shape.cy, bottom = shape.cy;
 
-        shape.forEachDot (analyser, [&] (juce::Rectangle<float> dot, float)
+        shape.forEachDot (analyser, [&] (juce::Rectangle<float> dot, int)
                           {
                               left = juce::jmin (left, dot.getX());
                               right = juce::jmax (right, dot.getRight());
