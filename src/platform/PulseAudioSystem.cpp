@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -241,6 +242,19 @@ public:
         return Status::ok;
     }
 
+    /** Called with the loop locked, before the stream connects: from now on the event thread
+        keeps the stream's buffer full of silence (frames of the given size).
+    */
+    void playSilence (size_t bytesPerFrame)
+    {
+        frameBytes = bytesPerFrame;
+        silence.assign (64 * 1024, 0);
+        silenceOnly = true;
+    }
+
+    /** Called with the loop locked. */
+    bool playsSilence() const noexcept   { return silenceOnly; }
+
     /** Called with the loop locked, after a write of ours. */
     void noteWritten()
     {
@@ -284,9 +298,29 @@ private:
         self.ready.store (isReady);
     }
 
-    static void writableChanged (pa_stream*, size_t bytes, void* user)
+    static void writableChanged (pa_stream* s, size_t bytes, void* user)
     {
-        static_cast<Stream*> (user)->writable.store (bytes);
+        auto& self = *static_cast<Stream*> (user);
+
+        // A stream that only ever plays silence is topped up here, as the server asks, on the
+        // event thread that hears it ask: the capture thread then finds it full, and need not take
+        // the loop's lock and wake this thread through its pipe to write the same silence.
+        if (self.silenceOnly)
+        {
+            for (auto left = bytes - bytes % self.frameBytes; left > 0;)
+            {
+                const auto chunk = std::min (left, self.silence.size() - self.silence.size() % self.frameBytes);
+
+                if (chunk == 0 || pa_stream_write (s, self.silence.data(), chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                    break;
+
+                left -= chunk;
+            }
+
+            bytes = pa_stream_writable_size (s);
+        }
+
+        self.writable.store (bytes);
     }
 
     static void attributesChanged (pa_stream* s, void* user)
@@ -296,6 +330,10 @@ private:
     }
 
     std::atomic<bool> ready { false };
+
+    bool silenceOnly = false;
+    size_t frameBytes = 1;
+    std::vector<uint8_t> silence;
 
     JUCE_DECLARE_NON_COPYABLE (Stream)
 };
@@ -468,12 +506,14 @@ public:
 
     Status releaseBuffer (uint32_t frames, uint32_t flags) override
     {
-        const size_t bytes = (size_t) frames * frameBytes;
+        size_t bytes = (size_t) frames * frameBytes;
 
         if (bytes > scratch.size())
             return Status::failed;
 
-        if ((flags & bufferFlagSilent) != 0)
+        const bool silent = (flags & bufferFlagSilent) != 0;
+
+        if (silent)
             std::memset (scratch.data(), 0, bytes);
 
         const Locked lock (*stream->connection);
@@ -481,7 +521,14 @@ public:
         if (stream->check() != Status::ok)
             return Status::failed;
 
-        const bool written = pa_stream_write (stream->stream, scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+        // Silence that the event thread has already queued is not queued a second time.
+        if (silent && stream->playsSilence())
+        {
+            const auto writable = pa_stream_writable_size (stream->stream);
+            bytes = std::min (bytes, writable - writable % frameBytes);
+        }
+
+        const bool written = bytes == 0 || pa_stream_write (stream->stream, scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
         stream->noteWritten();
         return written ? Status::ok : Status::failed;
     }
@@ -566,7 +613,9 @@ public:
         }
         else
         {
+            // The capture plays nothing but silence into the device.
             attr.tlength = bufferBytes;
+            stream->playSilence ((size_t) frameBytes);
             result = pa_stream_connect_playback (s, sink.name.c_str(), &attr, keep, nullptr, nullptr);
         }
 

@@ -202,6 +202,32 @@ TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     EXPECT_LE (blocks[blocks.size() / 2], 1.5 * fragment) << blocks.size() << " blocks";
 }
 
+TEST (LoopbackCapturePulse, TheSilentStreamStaysQueuedWhileNothingPlays)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    Recording recording;
+    LoopbackCapture capture;
+    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+
+    // The silence that keeps the device delivering never runs short: the server holds at least half
+    // of its 200 ms whenever it is asked, and the capture goes on delivering.
+    for (int i = 0; i < 8; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        const auto inputs = PulseServer::run ({ "pactl", "list", "sink-inputs" });
+        const auto block = inputs.upToFirstOccurrenceOf ("NUVARO silencio", false, false)
+                                 .fromLastOccurrenceOf ("Sink Input #", false, false);
+        ASSERT_TRUE (inputs.contains ("NUVARO silencio")) << inputs;
+        const auto queuedUs = block.fromFirstOccurrenceOf ("Buffer Latency:", false, false).getLargeIntValue();
+        EXPECT_GE (queuedUs, 90000) << "after " << 150 * (i + 1) << " ms";
+    }
+
+    const auto delivered = recording.size();
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > delivered; }, 1000));
+}
+
 TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
 {
     PulseServer server;
