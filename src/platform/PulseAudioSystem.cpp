@@ -317,7 +317,8 @@ private:
                 left -= chunk;
             }
 
-            bytes = pa_stream_writable_size (s);
+            const auto stillWanted = pa_stream_writable_size (s);
+            bytes = stillWanted == (size_t) -1 ? 0 : stillWanted;
         }
 
         self.writable.store (bytes);
