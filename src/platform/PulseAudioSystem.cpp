@@ -248,7 +248,7 @@ public:
     void playSilence (size_t bytesPerFrame)
     {
         frameBytes = bytesPerFrame;
-        silence.assign (64 * 1024, 0);
+        silence.assign ((64 * 1024 / bytesPerFrame) * bytesPerFrame, 0);   // whole frames
         silenceOnly = true;
     }
 
@@ -309,9 +309,9 @@ private:
         {
             for (auto left = bytes - bytes % self.frameBytes; left > 0;)
             {
-                const auto chunk = std::min (left, self.silence.size() - self.silence.size() % self.frameBytes);
+                const auto chunk = std::min (left, self.silence.size());
 
-                if (chunk == 0 || pa_stream_write (s, self.silence.data(), chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                if (pa_stream_write (s, self.silence.data(), chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                     break;
 
                 left -= chunk;

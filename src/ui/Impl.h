@@ -456,9 +456,8 @@ public:
     // Off only to measure and test the spectrum's pixel code against the Graphics' own drawing.
     bool spectrumPixelCode = true;
 
-    /** The spectrum's canvas; the decor under it, and the same with the area's fill covering it
-        wholly, made again only when the size or the decor's colours change; the area's path,
-        kept for its storage.
+    /** The spectrum's canvas; its decor with the area's fill covering it wholly, made again only
+        when the size or the decor's colours change; the area's path, kept for its storage.
     */
     struct SpectrumPixels
     {

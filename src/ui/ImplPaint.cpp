@@ -505,7 +505,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         if (const auto area = getScopePixelArea (layout); ! area.isEmpty())
         {
-            drawOnCanvas (g, scopeCanvas, decorCache, area, [] (const PanelCanvas&) {}, [&] (PixelCanvas& canvas)
+            drawOnCanvas (g, scopeCanvas, decorCache, area, [] (const juce::Image&) {}, [&] (PixelCanvas& canvas)
             {
                 // As the Graphics does, the opacity replaces the colour's alpha; each shade's pixel
                 // is made once for the frame rather than once per dot.
@@ -595,7 +595,7 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         if (const auto area = getWaveformPixelArea (layout); ! area.isEmpty())
         {
-            drawOnCanvas (g, waveformCanvas, decorCache, area, [] (const PanelCanvas&) {}, [&] (PixelCanvas& canvas)
+            drawOnCanvas (g, waveformCanvas, decorCache, area, [] (const juce::Image&) {}, [&] (PixelCanvas& canvas)
             {
                 shape.forEachColumn (analyser, [&canvas, &colourOf] (juce::Rectangle<float> column, float tone)
                                      { canvas.fillRect (column, colourOf (tone).getPixelARGB()); });

@@ -221,7 +221,7 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
 {
     // What only the size and the colours change is made once for them: the area's fill covering
     // the canvas's decor wholly, which most of the fill's pixels are. ARGB, as the canvas is.
-    const auto onNewDecor = [&pixels, &t, &axes, drawn] (const PanelCanvas& c)
+    const auto onNewDecor = [&pixels, &t, &axes, drawn] (const juce::Image& decor)
     {
         pixels.gradient = PixelCanvas::LinearGradient (makeAreaFill (t, axes));
 
@@ -229,7 +229,7 @@ void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorC
             pixels.covered = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
 
         PixelCanvas covered (pixels.covered, drawn.getPosition(), drawn);
-        covered.copyFrom (c.decor, drawn.getPosition());
+        covered.copyFrom (decor);
         covered.fillAll (pixels.gradient);
     };
 

@@ -5,12 +5,10 @@
 
 #include <utility>
 
-/** A live drawing's canvas, and the decor beneath it, made again only when the canvas's area or
-    the decor changes.
-*/
+/** A live drawing's canvas, made again only when its area changes; the decor it was last given. */
 struct PanelCanvas
 {
-    juce::Image canvas, decor;
+    juce::Image canvas;
     juce::Rectangle<int> bounds;
     int decorRenderCount = -1;
 };
@@ -19,8 +17,9 @@ struct PanelCanvas
     inside g's clip; then puts it onto g in one call. The frame's decor is drawn everywhere else
     but not in area.
 
-    onNewDecor (const PanelCanvas&) is called whenever the decor beneath was taken afresh, for what
-    else the drawing keeps per size and colours; draw (PixelCanvas&) draws the frame's part.
+    onNewDecor (const juce::Image& decor) is called whenever the area or the decor changed, with
+    the decor's picture of the whole view, for what else the drawing keeps per size and colours;
+    draw (PixelCanvas&) draws the frame's part.
 */
 template <typename OnNewDecor, typename Draw>
 void drawOnCanvas (juce::Graphics& g, PanelCanvas& pixels, const DecorCache& decorCache, juce::Rectangle<int> area,
@@ -31,26 +30,22 @@ void drawOnCanvas (juce::Graphics& g, PanelCanvas& pixels, const DecorCache& dec
     if (clip.isEmpty())
         return;
 
-    // The decor under the canvas is kept for as long as the area and the decor stay the same. Both
-    // are of the window's own format, ARGB, so that the finished canvas is copied onto the frame row
-    // by row (copyOpaqueImage).
+    // ARGB, as the decor and the window are, so that the decor comes in and the finished canvas
+    // goes out row by row (copyOpaqueImage).
     if (pixels.bounds != area || pixels.decorRenderCount != decorCache.getRenderCount())
     {
         pixels.bounds = area;
         pixels.decorRenderCount = decorCache.getRenderCount();
 
         if (pixels.canvas.getBounds() != area.withZeroOrigin())
-            for (auto* image : { &pixels.canvas, &pixels.decor })
-                *image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+            pixels.canvas = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
 
-        PixelCanvas decor (pixels.decor, area.getPosition(), area);
-        decor.copyFrom (decorCache.getImage());
-        onNewDecor (std::as_const (pixels));
+        onNewDecor (decorCache.getImage());
     }
 
     {
         PixelCanvas canvas (pixels.canvas, area.getPosition(), clip);
-        canvas.copyFrom (pixels.decor, area.getPosition());
+        canvas.copyFrom (decorCache.getImage());
         draw (canvas);
     }
 

@@ -14,6 +14,51 @@ PixelType* getPixel (const juce::Image::BitmapData& data, juce::Point<int> origi
     return reinterpret_cast<PixelType*> (data.getPixelPointer (x - origin.x, y - origin.y));
 }
 
+template <typename DestType, typename SourceType>
+void copyRows (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& source,
+               juce::Rectangle<int> area, juce::Point<int> sourceOffset)
+{
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* d = dest.getPixelPointer (area.getX(), y);
+        const auto* s = source.getPixelPointer (area.getX() - sourceOffset.x, y - sourceOffset.y);
+
+        if constexpr (std::is_same_v<DestType, SourceType>)
+        {
+            std::memcpy (d, s, (size_t) (area.getWidth() * dest.pixelStride));
+        }
+        else
+        {
+            // An opaque pixel blended over anything is itself.
+            for (auto x = 0; x < area.getWidth(); ++x)
+                reinterpret_cast<DestType*> (d + x * dest.pixelStride)->set (*reinterpret_cast<const SourceType*> (s + x * source.pixelStride));
+        }
+    }
+}
+/** Copies an opaque picture's rows in area (in dest's coordinates), whatever the two formats:
+    the source's pixel for dest's (x, y) is at (x, y) - sourceOffset.
+*/
+void copyOpaqueRows (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& source,
+                     juce::Rectangle<int> area, juce::Point<int> sourceOffset)
+{
+    const bool destRGB = dest.pixelFormat == juce::Image::RGB;
+    const bool sourceRGB = source.pixelFormat == juce::Image::RGB;
+
+    if (destRGB && sourceRGB)        copyRows<juce::PixelRGB, juce::PixelRGB> (dest, source, area, sourceOffset);
+    else if (destRGB)                copyRows<juce::PixelRGB, juce::PixelARGB> (dest, source, area, sourceOffset);
+    else if (sourceRGB)              copyRows<juce::PixelARGB, juce::PixelRGB> (dest, source, area, sourceOffset);
+    else                             copyRows<juce::PixelARGB, juce::PixelARGB> (dest, source, area, sourceOffset);
+}
+
+/** The software renderer's current state, which it keeps to itself. */
+struct RendererState final : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        return *(renderer.*(&RendererState::stack));
+    }
+};
+
 /** One of the renderer's fillers, told the view's coordinates: it works in the image's. */
 template <typename Filler>
 struct MovedFiller
@@ -217,24 +262,7 @@ void PixelCanvas::copyFrom (const juce::Image& source, juce::Point<int> sourceOr
     jassert (source.getBounds().contains (clip - sourceOrigin));
 
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-
-    for (auto y = clip.getY(); y < clip.getBottom(); ++y)
-    {
-        auto* dest = pixels.getPixelPointer (clip.getX() - origin.x, y - origin.y);
-        const auto* src = from.getPixelPointer (clip.getX() - sourceOrigin.x, y - sourceOrigin.y);
-
-        if (from.pixelFormat == pixels.pixelFormat)
-        {
-            std::memcpy (dest, src, (size_t) (clip.getWidth() * pixels.pixelStride));
-        }
-        else
-        {
-            // Only opaque pictures are copied, so an ARGB pixel's colour is the RGB pixel's.
-            for (auto x = 0; x < clip.getWidth(); ++x)
-                reinterpret_cast<juce::PixelRGB*> (dest + x * pixels.pixelStride)
-                    ->set (*reinterpret_cast<const juce::PixelARGB*> (src + x * from.pixelStride));
-        }
-    }
+    copyOpaqueRows (pixels, from, clip - origin, sourceOrigin - origin);
 }
 
 void PixelCanvas::fillRect (juce::Rectangle<float> area, juce::PixelARGB colour)
@@ -284,39 +312,6 @@ void PixelCanvas::fillPath (const juce::Path& path, const LinearGradient& fill, 
     }
 }
 
-namespace
-{
-/** The software renderer's current state, which it keeps to itself. */
-struct RendererState final : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        return *(renderer.*(&RendererState::stack));
-    }
-};
-
-template <typename DestType, typename SourceType>
-void copyRows (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& source,
-               juce::Rectangle<int> area, juce::Point<int> sourceOffset)
-{
-    for (auto y = area.getY(); y < area.getBottom(); ++y)
-    {
-        auto* d = dest.getPixelPointer (area.getX(), y);
-        const auto* s = source.getPixelPointer (area.getX() - sourceOffset.x, y - sourceOffset.y);
-
-        if constexpr (std::is_same_v<DestType, SourceType>)
-        {
-            std::memcpy (d, s, (size_t) (area.getWidth() * dest.pixelStride));
-        }
-        else
-        {
-            // An opaque pixel blended over anything is itself.
-            for (auto x = 0; x < area.getWidth(); ++x)
-                reinterpret_cast<DestType*> (d + x * dest.pixelStride)->set (*reinterpret_cast<const SourceType*> (s + x * source.pixelStride));
-        }
-    }
-}
-} // namespace
 
 bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, juce::Point<int> position, juce::Rectangle<int> area)
 {
@@ -354,16 +349,8 @@ bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, juce::Point<i
     {
         const auto part = r.getIntersection (wanted);
 
-        if (part.isEmpty())
-            continue;
-
-        const bool destRGB = dest.pixelFormat == juce::Image::RGB;
-        const bool sourceRGB = source.pixelFormat == juce::Image::RGB;
-
-        if (destRGB && sourceRGB)        copyRows<juce::PixelRGB, juce::PixelRGB> (dest, source, part, offset);
-        else if (destRGB)                copyRows<juce::PixelRGB, juce::PixelARGB> (dest, source, part, offset);
-        else if (sourceRGB)              copyRows<juce::PixelARGB, juce::PixelRGB> (dest, source, part, offset);
-        else                             copyRows<juce::PixelARGB, juce::PixelARGB> (dest, source, part, offset);
+        if (! part.isEmpty())
+            copyOpaqueRows (dest, source, part, offset);
     }
 
     return true;

@@ -39,8 +39,8 @@ public:
         int numEntries = 0;
     };
 
-    /** Copies the pixels inside the clip from source, which holds the view's pixels from
-        sourceOrigin on: of the same format as the canvas, or an opaque ARGB picture into RGB.
+    /** Copies the pixels inside the clip from source, an opaque picture of either format that
+        holds the view's pixels from sourceOrigin on.
     */
     void copyFrom (const juce::Image& source, juce::Point<int> sourceOrigin = {});
 
