@@ -39,8 +39,9 @@ public:
 
     /** Fills the line with the text's glyphs along the baseline at 0 from x = 0, as
         GlyphArrangement::addLineOfText would; or returns false when the text needs the shaper.
+        Without placeGlyphs only the line's boxes are found, which is all a measure needs.
     */
-    bool layOut (const juce::String& text, SetLine& line)
+    bool layOut (const juce::String& text, SetLine& line, bool placeGlyphs)
     {
         line.glyphs.clear();
         line.bounds = line.inkBounds = {};
@@ -55,15 +56,18 @@ public:
             if (glyph == nullptr || (previous != 0 && ! pairIsPlain (previous, c)))
                 return false;
 
-            auto placed = glyph->glyph;
-            placed.moveBy (pen, 0.0f);
-            line.glyphs.addGlyph (placed);
+            if (placeGlyphs)
+            {
+                auto placed = glyph->glyph;
+                placed.moveBy (pen, 0.0f);
+                line.glyphs.addGlyph (placed);
+            }
 
             // The glyph's box as PositionedGlyph::getBounds gives it, without asking the font.
-            const juce::Rectangle<float> box (placed.getLeft(), glyph->box.getY(), glyph->advance, glyph->box.getHeight());
+            const juce::Rectangle<float> box (glyph->glyph.getLeft() + pen, glyph->box.getY(), glyph->advance, glyph->box.getHeight());
             line.bounds = line.bounds.getUnion (box);
 
-            if (! placed.isWhitespace())
+            if (! glyph->glyph.isWhitespace())
                 line.inkBounds = line.inkBounds.getUnion (box);
 
             pen += glyph->advance;
@@ -170,7 +174,7 @@ public:
     }
 
     /** Lays the text out without shaping it when the font's table allows; see GlyphTable. */
-    bool layOut (const juce::Font& font, const juce::String& text, SetLine& line)
+    bool layOut (const juce::Font& font, const juce::String& text, SetLine& line, bool placeGlyphs)
     {
         if (font.isUnderlined() || text.isEmpty())
             return false;
@@ -187,7 +191,7 @@ public:
             found = std::prev (tables.end());
         }
 
-        return (*found)->layOut (text, line);
+        return (*found)->layOut (text, line, placeGlyphs);
     }
 
     SetLine line;
@@ -198,9 +202,9 @@ private:
     std::vector<std::unique_ptr<GlyphTable>> tables;
 };
 
-bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& line)
+bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& line, bool placeGlyphs = true)
 {
-    return GlyphTables::getInstance()->layOut (font, text, line);
+    return GlyphTables::getInstance()->layOut (font, text, line, placeGlyphs);
 }
 } // namespace
 
@@ -246,12 +250,12 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text)
 {
     SetLine line;
-    return layOutSimply (font, text, line);
+    return layOutSimply (font, text, line, false);
 }
 
 float getTextWidth (const juce::Font& font, const juce::String& text)
 {
-    if (auto& line = GlyphTables::getInstance()->line; layOutSimply (font, text, line))
+    if (auto& line = GlyphTables::getInstance()->line; layOutSimply (font, text, line, false))
         return line.bounds.getWidth();
 
     // Every frame asks for the same few widths (the theme's name, a status message), and shaping
