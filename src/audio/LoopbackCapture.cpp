@@ -364,7 +364,7 @@ bool LoopbackCapture::runSession (State& s)
 
         if (packetFrames == 0)
         {
-            NativeThread::sleep (idleSleepMs);
+            session.capture->waitForPacket (idleSleepMs);
 
             if (s.stop.load() == 1)
                 return false;

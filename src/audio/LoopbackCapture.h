@@ -107,8 +107,10 @@ public:
     static constexpr int stopWaitMs = 3000;
     static constexpr int retryAfterEndMs = 300;
     static constexpr int retryAfterFailureMs = 1500;
-    // Half a frame of the 60 Hz meter: a block waits at most that long, and the thread wakes
-    // half as often as it would at 4 ms, for packets that come in about 16 ms fragments anyway.
+    // How long the loop waits for a packet when none is ready, before it looks at its stop flag
+    // and the silent stream again. Half a frame of the 60 Hz meter: where the system cannot end
+    // the wait when a packet arrives, a block waits at most that long, and the thread wakes half
+    // as often as it would at 4 ms, for packets that come in about 16 ms fragments anyway.
     static constexpr int idleSleepMs = 8;
     static constexpr int64_t bufferDuration = 2000000;   // 200 ms in units of 100 ns
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 /** The small piece of the operating system's audio that the loopback capture needs: the
     default playback device, a stream that records what it plays, and a silent stream that
@@ -67,6 +69,20 @@ public:
     /** The next packet. The data (which may be null) stays valid until releaseBuffer. */
     virtual Status getBuffer (const uint8_t*& data, uint32_t& frames, uint32_t& flags) = 0;
     virtual Status releaseBuffer (uint32_t frames) = 0;
+
+    /** Called when no packet is ready. By default it sleeps the given time, after which the
+        caller looks again. A service that is told when a packet arrives waits for that instead,
+        up to longestPacketWaitMs, so that its caller wakes for packets rather than to look.
+    */
+    virtual void waitForPacket (int sleepMilliseconds)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (sleepMilliseconds));
+    }
+
+    /** The longest wait for a packet: how late at worst the caller sees a stop request while
+        the device delivers nothing.
+    */
+    static constexpr int longestPacketWaitMs = 100;
 };
 
 class RenderService

@@ -15,8 +15,13 @@ namespace platform
 namespace
 {
 
-/** One connection to the server: its event thread and its context. Everything below holds
-    it shared, so whatever is released last closes it.
+/** One connection to the server: its event loop and its context. Everything below holds it
+    shared, so whatever is released last closes it.
+
+    The loop has no thread of its own: the capture thread, the only one that uses a connection,
+    runs it whenever it waits for the server, and above all while it waits for the next packet.
+    A fragment then reaches the capture as it arrives, on the thread that reads it, instead of
+    being taken in by a second thread and picked up at the capture's next look.
 */
 class Connection final
 {
@@ -30,18 +35,13 @@ public:
 
         if (context != nullptr)
         {
-            pa_threaded_mainloop_lock (loop);
             pa_context_set_state_callback (context, nullptr, nullptr);
             pa_context_set_subscribe_callback (context, nullptr, nullptr);
             pa_context_disconnect (context);
             pa_context_unref (context);
-            pa_threaded_mainloop_unlock (loop);
         }
 
-        if (running)
-            pa_threaded_mainloop_stop (loop);
-
-        pa_threaded_mainloop_free (loop);
+        pa_mainloop_free (loop);
     }
 
     static std::shared_ptr<Connection> open()
@@ -49,19 +49,16 @@ public:
         auto connection = std::make_shared<Connection>();
         auto& c = *connection;
 
-        c.loop = pa_threaded_mainloop_new();
+        c.loop = pa_mainloop_new();
 
         if (c.loop == nullptr)
             return nullptr;
 
-        c.context = pa_context_new (pa_threaded_mainloop_get_api (c.loop), "NUVARO");
+        c.context = pa_context_new (pa_mainloop_get_api (c.loop), "NUVARO");
 
-        if (c.context == nullptr || pa_threaded_mainloop_start (c.loop) < 0)
+        if (c.context == nullptr)
             return nullptr;
 
-        c.running = true;
-
-        pa_threaded_mainloop_lock (c.loop);
         pa_context_set_state_callback (c.context,
                                        [] (pa_context* context, void* user)
                                        {
@@ -78,8 +75,6 @@ public:
                                   })
                   && pa_context_get_state (c.context) == PA_CONTEXT_READY;
 
-        pa_threaded_mainloop_unlock (c.loop);
-
         return ready ? connection : nullptr;
     }
 
@@ -88,29 +83,39 @@ public:
         return pa_context_get_state (context) == PA_CONTEXT_READY;
     }
 
-    /** Called with the loop locked: lets the event thread run until done() holds, or the
-        server has kept us waiting too long.
+    /** Runs the loop until done() holds or the deadline passes; false in the second case. When
+        the loop itself fails, the rest of the time is slept, as there is nothing to wait on.
     */
     template <typename Predicate>
-    bool waitUntil (Predicate done)
+    bool runUntil (Predicate done, std::chrono::steady_clock::time_point deadline)
     {
-        const auto deadline = std::chrono::steady_clock::now()
-                            + std::chrono::milliseconds (PulseAudioSystem::setupTimeoutMs);
-
         while (! done())
         {
-            if (std::chrono::steady_clock::now() >= deadline)
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds> (deadline - std::chrono::steady_clock::now());
+
+            if (left.count() <= 0)
                 return false;
 
-            pa_threaded_mainloop_unlock (loop);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            pa_threaded_mainloop_lock (loop);
+            if (pa_mainloop_prepare (loop, (int) std::min<int64_t> (left.count(), 1000000)) < 0
+                || pa_mainloop_poll (loop) < 0
+                || pa_mainloop_dispatch (loop) < 0)
+            {
+                std::this_thread::sleep_until (deadline);
+                return done();
+            }
         }
 
         return true;
     }
 
-    /** Called with the loop locked; takes the operation over. True when it completed. */
+    /** Runs the loop until done() holds, or the server has kept us waiting too long. */
+    template <typename Predicate>
+    bool waitUntil (Predicate done)
+    {
+        return runUntil (done, std::chrono::steady_clock::now() + std::chrono::milliseconds (PulseAudioSystem::setupTimeoutMs));
+    }
+
+    /** Takes the operation over. True when it completed. */
     bool finish (pa_operation* operation)
     {
         if (operation == nullptr)
@@ -131,7 +136,7 @@ public:
         return done;
     }
 
-    /** Called with the loop locked: from now on a change of the server's default sink away
+    /** From now on a change of the server's default sink away
         from the given one ends every stream of this connection, as a removed sink would.
         The computer's output is whatever the default sink is.
     */
@@ -141,26 +146,25 @@ public:
         return finish (pa_context_subscribe (context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
     }
 
-    /** Called with the loop locked, once the default sink is known. */
+    /** Once the default sink is known. */
     void watchDefaultSink (const std::string& name)
     {
         watchedSink = name;
     }
 
-    pa_threaded_mainloop* loop = nullptr;
+    pa_mainloop* loop = nullptr;
     pa_context* context = nullptr;
-    bool running = false;
 
-    // Kept by the event thread, so that the capture can tell a lost server or device without
-    // taking the loop's lock: false once the connection has failed or ended.
+    // Kept as the loop runs, so that the capture can tell a lost server or device without
+    // asking: false once the connection has failed or ended.
     std::atomic<bool> alive { true };
 
-    // Set on the event thread when the default sink is no longer the one this connection
-    // plays and records.
+    // Set as the loop runs when the default sink is no longer the one this connection plays
+    // and records.
     std::atomic<bool> defaultMoved { false };
 
 private:
-    // On the event thread: the event does not say what changed, so ask. The answer comes after
+    // The event does not say what changed, so ask. The answer comes after
     // the enumerator has named its sink, whatever the order of the event and the enumeration.
     static void serverChanged (pa_context* c, pa_subscription_event_type_t type, uint32_t, void* user)
     {
@@ -187,16 +191,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Connection)
 };
 
-struct Locked
-{
-    explicit Locked (Connection& c) : loop (c.loop) { pa_threaded_mainloop_lock (loop); }
-    ~Locked() { pa_threaded_mainloop_unlock (loop); }
-
-    pa_threaded_mainloop* loop;
-
-    JUCE_DECLARE_NON_COPYABLE (Locked)
-};
-
 /** What the enumerator learnt about the default sink. */
 struct SinkInfo
 {
@@ -212,7 +206,7 @@ struct SinkInfo
 class Stream final
 {
 public:
-    /** Called with the loop locked, before the stream connects. */
+    /** Before the stream connects. */
     Stream (std::shared_ptr<Connection> c, pa_stream* s) : connection (std::move (c)), stream (s)
     {
         pa_stream_set_state_callback (stream, &Stream::stateChanged, this);
@@ -222,7 +216,6 @@ public:
 
     ~Stream()
     {
-        const Locked lock (*connection);
         pa_stream_set_state_callback (stream, nullptr, nullptr);
         pa_stream_set_write_callback (stream, nullptr, nullptr);
         pa_stream_set_buffer_attr_callback (stream, nullptr, nullptr);
@@ -230,7 +223,7 @@ public:
         pa_stream_unref (stream);
     }
 
-    /** Safe from any thread, without the lock: the states are kept by the event thread. */
+    /** From the states kept as the loop runs, without asking the server. */
     Status check() const
     {
         if (! connection->alive.load())
@@ -242,8 +235,8 @@ public:
         return Status::ok;
     }
 
-    /** Called with the loop locked, before the stream connects: from now on the event thread
-        keeps the stream's buffer full of silence (frames of the given size).
+    /** Before the stream connects: from now on the loop keeps the stream's buffer full of
+        silence (frames of the given size) as the server asks for it.
     */
     void playSilence (size_t bytesPerFrame)
     {
@@ -252,10 +245,9 @@ public:
         silenceOnly = true;
     }
 
-    /** Called with the loop locked. */
     bool playsSilence() const noexcept   { return silenceOnly; }
 
-    /** Called with the loop locked, after a write of ours. */
+    /** After a write of ours. */
     void noteWritten()
     {
         writable.store (pa_stream_writable_size (stream));
@@ -263,8 +255,6 @@ public:
 
     Status cork (bool paused)
     {
-        const Locked lock (*connection);
-
         if (check() != Status::ok)
             return Status::failed;
 
@@ -280,13 +270,13 @@ public:
     pa_stream* stream;
 
     // The playback buffer's length and what the server asks to have written into it, in bytes,
-    // as the event thread last heard them; the silent stream is topped up from these without the
-    // lock, which each pass of the capture loop would otherwise take twice.
+    // as the loop last heard them; the capture loop's look at the silent stream reads these
+    // instead of asking libpulse on each pass.
     std::atomic<uint32_t> bufferLength { 0 };
     std::atomic<size_t> writable { 0 };
 
 private:
-    // On the event thread, with the loop locked.
+    // The callbacks run as the loop runs, on the capture thread.
     static void stateChanged (pa_stream* s, void* user)
     {
         auto& self = *static_cast<Stream*> (user);
@@ -302,9 +292,8 @@ private:
     {
         auto& self = *static_cast<Stream*> (user);
 
-        // A stream that only ever plays silence is topped up here, as the server asks, on the
-        // event thread that hears it ask: the capture thread then finds it full, and need not take
-        // the loop's lock and wake this thread through its pipe to write the same silence.
+        // A stream that only ever plays silence is topped up here, as the server asks: the
+        // capture loop's own top-up then finds it full.
         if (self.silenceOnly)
         {
             for (auto left = bytes - bytes % self.frameBytes; left > 0;)
@@ -339,16 +328,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Stream)
 };
 
-/** The loopback stream's packets. The event thread moves each fragment out of libpulse as it
-    arrives, into a queue of our own that the capture reads without the loop's lock: a packet is
-    then everything that has arrived, not one fragment of it (the server splits each delivery
-    into two or three), and handing the fragments back to libpulse on its own thread spares it a
-    wake-up through its pipe for each. The queue is allocated once, here.
+/** The loopback stream's packets. As the loop runs, each fragment is moved out of libpulse as
+    it arrives, into a queue of our own: a packet is then everything that has arrived, not one
+    piece of it (the server splits each delivery into two or three), and each piece goes back to
+    libpulse at once. The queue is allocated once, here.
 */
 class PulseCaptureService final : public CaptureService
 {
 public:
-    /** Called with the loop locked; the queue holds the stream's whole buffer. */
+    /** The queue holds the stream's whole buffer. */
     PulseCaptureService (std::shared_ptr<Stream> s, int bytesPerFrame, uint32_t bufferBytes)
         : stream (std::move (s)),
           frameBytes ((size_t) bytesPerFrame),
@@ -360,7 +348,6 @@ public:
 
     ~PulseCaptureService() override
     {
-        const Locked lock (*stream->connection);
         pa_stream_set_read_callback (stream->stream, nullptr, nullptr);
     }
 
@@ -398,6 +385,13 @@ public:
         return Status::ok;
     }
 
+    void waitForPacket (int) override
+    {
+        // The connection's loop runs here, so a fragment is taken in as soon as it arrives.
+        stream->connection->runUntil ([this] { return queue.getNumReady() > 0 || check() != Status::ok; },
+                                      std::chrono::steady_clock::now() + std::chrono::milliseconds (longestPacketWaitMs));
+    }
+
 private:
     struct Packet
     {
@@ -424,7 +418,7 @@ private:
         return status;
     }
 
-    // On the event thread, with the loop locked, whenever data has come in; readable counts
+    // As the loop runs, whenever data has come in; readable counts
     // every fragment there is, so none is asked for in vain.
     static void dataArrived (pa_stream* s, size_t readable, void* user)
     {
@@ -517,12 +511,10 @@ public:
         if (silent)
             std::memset (scratch.data(), 0, bytes);
 
-        const Locked lock (*stream->connection);
-
         if (stream->check() != Status::ok)
             return Status::failed;
 
-        // Silence that the event thread has already queued is not queued a second time.
+        // Silence that the loop has already queued is not queued a second time.
         if (silent && stream->playsSilence())
         {
             const auto writable = pa_stream_writable_size (stream->stream);
@@ -567,8 +559,6 @@ public:
         if (stream != nullptr || format.channels <= 0 || format.channels > (int) PA_CHANNELS_MAX
             || format.samplesPerSecond <= 0)
             return Status::failed;
-
-        const Locked lock (*connection);
 
         if (! connection->isAlive())
             return Status::failed;
@@ -637,7 +627,6 @@ public:
         if (stream == nullptr || mode != StreamMode::loopback)
             return Status::failed;
 
-        const Locked lock (*connection);
         service = std::make_unique<PulseCaptureService> (stream, frameBytes, bufferBytes);
         return Status::ok;
     }
@@ -731,12 +720,8 @@ public:
 
     Status activate (std::unique_ptr<AudioClient>& client) override
     {
-        {
-            const Locked lock (*connection);
-
-            if (! connection->isAlive())
-                return Status::failed;
-        }
+        if (! connection->isAlive())
+            return Status::failed;
 
         client = std::make_unique<PulseAudioClient> (connection, sink);
         return Status::ok;
@@ -756,8 +741,6 @@ public:
 
     Status getDefaultRenderEndpoint (std::unique_ptr<AudioEndpoint>& endpoint) override
     {
-        const Locked lock (*connection);
-
         // Subscribed before the default is asked for, so that no change can fall between.
         if (! connection->followDefaultSink())
             return Status::failed;

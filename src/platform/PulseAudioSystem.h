@@ -9,7 +9,8 @@ namespace platform
 
 /** The sound server through libpulse (PipeWire serves the same interface).
 
-    Each enumerator is one connection to the server, with its own event thread. The default
+    Each enumerator is one connection to the server, whose events run on the thread that uses
+    it whenever it waits: for an answer, or for the next captured packet. The default
     sink is the playback device and its description the friendly name; the loopback stream
     records the sink's monitor source, the render stream plays into the sink. Streams are
     pinned to their sink, so a sink that goes away ends the capture instead of sliding it

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -226,6 +228,37 @@ TEST (LoopbackCapturePulse, TheSilentStreamStaysQueuedWhileNothingPlays)
 
     const auto delivered = recording.size();
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > delivered; }, 1000));
+}
+
+TEST (LoopbackCapturePulse, TheCaptureSleepsUntilAPacketComes)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    Recording recording;
+    LoopbackCapture capture;
+    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > 0; }, 5000));
+
+    // The capture waits on the server for its packets, and they come about every 16 ms: an all-day
+    // meter's capture costs next to nothing between them, far below a thread that looks in a loop.
+    const auto processSeconds = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
+             + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
+    };
+
+    const auto delivered = recording.size();
+    const auto cpuBefore = processSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto cpu = processSeconds() - cpuBefore;
+    const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+
+    EXPECT_LT (cpu / wall, 0.25);
+    EXPECT_GT (recording.size(), delivered + (size_t) (0.5 * capture.getSampleRate()));
 }
 
 TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
