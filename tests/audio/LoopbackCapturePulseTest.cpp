@@ -104,21 +104,36 @@ ToneMeasure measureTone (const std::vector<float>& samples, size_t from, double 
     return m;
 }
 
+/** A private server whose null sink is the default, and a capture that records into a list. */
+class LoopbackCapturePulse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+    }
+
+    bool startCapture()
+    {
+        return capture.start (&Recording::callback, &recording);
+    }
+
+    PulseServer server;
+    Recording recording;
+    LoopbackCapture capture;
+};
+
 } // namespace
 
-TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
+TEST_F (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
 {
-    PulseServer server;
-    ASSERT_TRUE (server.isRunning());
     const double rate = server.getDefaultSinkRate();
     ASSERT_GT (rate, 0.0);
 
     const auto tone = server.getFolder().getChildFile ("tone.wav");
     ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 1.5));
 
-    Recording recording;
-    LoopbackCapture capture;
-    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (startCapture()) << capture.getLastError();
     EXPECT_EQ (capture.getSampleRate(), rate);
     EXPECT_EQ (capture.getDeviceName(), "Salida_de_prueba");
     EXPECT_EQ (capture.getLastError(), "");
@@ -143,10 +158,8 @@ TEST (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
     }
 }
 
-TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
+TEST_F (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
 {
-    PulseServer server;
-    ASSERT_TRUE (server.isRunning());
     const double rate = server.getDefaultSinkRate();
     ASSERT_GT (rate, 0.0);
 
@@ -162,9 +175,7 @@ TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     const auto file = server.getFolder().getChildFile ("count.wav");
     testaudio::writeFloatWav (file, rate, 2, frames, count);
 
-    Recording recording;
-    LoopbackCapture capture;
-    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (startCapture()) << capture.getLastError();
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
 
     ASSERT_TRUE (playToTheEnd (server, file));
@@ -204,14 +215,9 @@ TEST (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     EXPECT_LE (blocks[blocks.size() / 2], 1.5 * fragment) << blocks.size() << " blocks";
 }
 
-TEST (LoopbackCapturePulse, TheSilentStreamStaysQueuedWhileNothingPlays)
+TEST_F (LoopbackCapturePulse, TheSilentStreamStaysQueuedWhileNothingPlays)
 {
-    PulseServer server;
-    ASSERT_TRUE (server.isRunning());
-
-    Recording recording;
-    LoopbackCapture capture;
-    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (startCapture()) << capture.getLastError();
 
     // The silence that keeps the device delivering never runs short: the server holds at least half
     // of its 200 ms whenever it is asked, and the capture goes on delivering.
@@ -230,14 +236,9 @@ TEST (LoopbackCapturePulse, TheSilentStreamStaysQueuedWhileNothingPlays)
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > delivered; }, 1000));
 }
 
-TEST (LoopbackCapturePulse, TheCaptureSleepsUntilAPacketComes)
+TEST_F (LoopbackCapturePulse, TheCaptureSleepsUntilAPacketComes)
 {
-    PulseServer server;
-    ASSERT_TRUE (server.isRunning());
-
-    Recording recording;
-    LoopbackCapture capture;
-    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (startCapture()) << capture.getLastError();
     ASSERT_TRUE (waitUntil ([&] { return recording.size() > 0; }, 5000));
 
     // The capture waits on the server for its packets, and they come about every 16 ms: an all-day
@@ -261,14 +262,9 @@ TEST (LoopbackCapturePulse, TheCaptureSleepsUntilAPacketComes)
     EXPECT_GT (recording.size(), delivered + (size_t) (0.5 * capture.getSampleRate()));
 }
 
-TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
+TEST_F (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
 {
-    PulseServer server;
-    ASSERT_TRUE (server.isRunning());
-
-    Recording recording;
-    LoopbackCapture capture;
-    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (startCapture()) << capture.getLastError();
     ASSERT_EQ (capture.getDeviceName(), "Salida_de_prueba");
 
     const auto module = PulseServer::findModuleIndex ("module-null-sink");
@@ -312,14 +308,9 @@ TEST (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultR
     EXPECT_NEAR (m.levelDb, 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.1);
 }
 
-TEST (LoopbackCapturePulse, WithoutAServerTheConnectionFailureIsReported)
+TEST_F (LoopbackCapturePulse, WithoutAServerTheConnectionFailureIsReported)
 {
-    PulseServer server;
-    ASSERT_TRUE (server.isRunning());
-
-    Recording recording;
-    LoopbackCapture capture;
-    ASSERT_TRUE (capture.start (&Recording::callback, &recording)) << capture.getLastError();
+    ASSERT_TRUE (startCapture()) << capture.getLastError();
 
     // A server that stops ends the running session; the next try finds no server.
     server.stop();
