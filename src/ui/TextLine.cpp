@@ -3,6 +3,7 @@
 #include "audio/Analyser.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -97,6 +98,11 @@ private:
 
     const Glyph* find (juce::juce_wchar c)
     {
+        const auto code = (juce::uint32) c;
+
+        if (code < numAscii && ascii[code] != nullptr)
+            return ascii[code]->plain ? ascii[code] : nullptr;
+
         if (! mayBePlain (c))
             return nullptr;
 
@@ -104,6 +110,10 @@ private:
 
         if (added)
             it->second = shapeAlone (c);
+
+        // The map's entries stay where they are as it grows.
+        if (code < numAscii)
+            ascii[code] = &it->second;
 
         return it->second.plain ? &it->second : nullptr;
     }
@@ -128,6 +138,23 @@ private:
         same glyphs (by their outlines and boxes), the second one advance after the first.
     */
     bool pairIsPlain (juce::juce_wchar a, juce::juce_wchar b)
+    {
+        // The readings' characters are looked up on every frame, so the common ones go straight
+        // to their answer.
+        if ((juce::uint32) a < numAscii && (juce::uint32) b < numAscii)
+        {
+            auto& known = asciiPairs[(size_t) a * numAscii + (size_t) b];
+
+            if (known == unknown)
+                known = isPairPlain (a, b) ? plain : notPlain;
+
+            return known == plain;
+        }
+
+        return isPairPlain (a, b);
+    }
+
+    bool isPairPlain (juce::juce_wchar a, juce::juce_wchar b)
     {
         const auto key = ((juce::uint64) (juce::uint32) a << 32) | (juce::uint32) b;
         auto [it, added] = pairs.try_emplace (key, false);
@@ -158,6 +185,11 @@ private:
 
     std::unordered_map<juce::juce_wchar, Glyph> glyphs;
     std::unordered_map<juce::uint64, bool> pairs;
+
+    static constexpr juce::uint32 numAscii = 128;
+    enum : juce::uint8 { unknown, plain, notPlain };
+    std::array<const Glyph*, numAscii> ascii {};
+    std::array<juce::uint8, numAscii * numAscii> asciiPairs {};
 };
 
 /** Every font's table, and the line that drawTextLine puts together. Deleted with the

@@ -170,3 +170,26 @@ TEST (TextLine, LinesSetFromSingleGlyphsMatchTheShapedLines)
 
     EXPECT_GT (compared, 1000);
 }
+
+// A font that kerns sets some pairs of plain letters closer than alone: such a pair must be
+// measured as the shaper sets it, the first time and every time after.
+TEST (TextLine, KernedPairsAreMeasuredAsTheShaperSetsThem)
+{
+    const juce::Font font (juce::FontOptions (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain));
+    int kerned = 0;
+
+    for (const juce::String text : { "AV", "To", "LT", "Yo", "AVATAR", "WAVY", "AW", "listo" })
+    {
+        const auto shaped = juce::GlyphArrangement::getStringWidth (font, text);
+        const auto alone = juce::GlyphArrangement::getStringWidth (font, text.substring (0, 1))
+                         + juce::GlyphArrangement::getStringWidth (font, text.substring (1));
+
+        kerned += std::abs (shaped - alone) > 0.01f ? 1 : 0;
+
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ (getTextWidth (font, text), shaped) << text << ", pass " << pass;
+    }
+
+    // The font on this machine must kern at least one of them, or the case shows nothing.
+    EXPECT_GT (kerned, 0);
+}
