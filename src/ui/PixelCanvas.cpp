@@ -35,6 +35,7 @@ void copyRows (const juce::Image::BitmapData& dest, const juce::Image::BitmapDat
         }
     }
 }
+
 /** Copies an opaque picture's rows in area (in dest's coordinates), whatever the two formats:
     the source's pixel for dest's (x, y) is at (x, y) - sourceOffset.
 */
@@ -311,7 +312,6 @@ void PixelCanvas::fillPath (const juce::Path& path, const LinearGradient& fill, 
         table.iterate (filler);
     }
 }
-
 
 bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, juce::Point<int> position, juce::Rectangle<int> area)
 {

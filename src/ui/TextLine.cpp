@@ -140,54 +140,53 @@ private:
     bool pairIsPlain (juce::juce_wchar a, juce::juce_wchar b)
     {
         // The readings' characters are looked up on every frame, so the common ones go straight
-        // to their answer.
+        // to their answer; the others are kept by their codes.
         if ((juce::uint32) a < numAscii && (juce::uint32) b < numAscii)
         {
             auto& known = asciiPairs[(size_t) a * numAscii + (size_t) b];
 
-            if (known == unknown)
-                known = isPairPlain (a, b) ? plain : notPlain;
+            if (known == pairUnknown)
+                known = isSetAsAlone (a, b) ? pairPlain : pairNotPlain;
 
-            return known == plain;
+            return known == pairPlain;
         }
 
-        return isPairPlain (a, b);
-    }
-
-    bool isPairPlain (juce::juce_wchar a, juce::juce_wchar b)
-    {
         const auto key = ((juce::uint64) (juce::uint32) a << 32) | (juce::uint32) b;
         auto [it, added] = pairs.try_emplace (key, false);
 
         if (added)
-        {
-            juce::GlyphArrangement arrangement;
-            arrangement.addLineOfText (font, juce::String::charToString (a) + juce::String::charToString (b), 0.0f, 0.0f);
-            const auto& first = glyphs[a];
-            auto second = glyphs[b].glyph;
-            second.moveBy (first.advance, 0.0f);
-
-            const auto same = [] (const juce::PositionedGlyph& x, const juce::PositionedGlyph& y)
-            {
-                juce::Path px, py;
-                x.createPath (px);
-                y.createPath (py);
-                return x.getCharacter() == y.getCharacter() && x.isWhitespace() == y.isWhitespace()
-                    && x.getBounds() == y.getBounds() && x.getBaselineY() == y.getBaselineY() && px == py;
-            };
-
-            it->second = arrangement.getNumGlyphs() == 2 && same (arrangement.getGlyph (0), first.glyph)
-                      && same (arrangement.getGlyph (1), second);
-        }
+            it->second = isSetAsAlone (a, b);
 
         return it->second;
+    }
+
+    /** Asks the shaper for the pair (both characters are in the table already). */
+    bool isSetAsAlone (juce::juce_wchar a, juce::juce_wchar b)
+    {
+        juce::GlyphArrangement arrangement;
+        arrangement.addLineOfText (font, juce::String::charToString (a) + juce::String::charToString (b), 0.0f, 0.0f);
+        const auto& first = glyphs[a];
+        auto second = glyphs[b].glyph;
+        second.moveBy (first.advance, 0.0f);
+
+        const auto same = [] (const juce::PositionedGlyph& x, const juce::PositionedGlyph& y)
+        {
+            juce::Path px, py;
+            x.createPath (px);
+            y.createPath (py);
+            return x.getCharacter() == y.getCharacter() && x.isWhitespace() == y.isWhitespace()
+                && x.getBounds() == y.getBounds() && x.getBaselineY() == y.getBaselineY() && px == py;
+        };
+
+        return arrangement.getNumGlyphs() == 2 && same (arrangement.getGlyph (0), first.glyph)
+            && same (arrangement.getGlyph (1), second);
     }
 
     std::unordered_map<juce::juce_wchar, Glyph> glyphs;
     std::unordered_map<juce::uint64, bool> pairs;
 
     static constexpr juce::uint32 numAscii = 128;
-    enum : juce::uint8 { unknown, plain, notPlain };
+    enum : juce::uint8 { pairUnknown, pairPlain, pairNotPlain };
     std::array<const Glyph*, numAscii> ascii {};
     std::array<juce::uint8, numAscii * numAscii> asciiPairs {};
 };
