@@ -604,8 +604,12 @@ public:
         }
         else
         {
-            // The capture plays nothing but silence into the device.
+            // The capture plays nothing but silence into the device. The server asks for more once a
+            // quarter of the buffer has played rather than every 20 ms, its default: each request
+            // and each write wakes the server and the capture, and three quarters of the buffer are
+            // still queued when it asks.
             attr.tlength = bufferBytes;
+            attr.minreq = (uint32_t) pa_usec_to_bytes ((pa_usec_t) (bufferDuration / 40), &spec);
             stream->playSilence ((size_t) frameBytes);
             result = pa_stream_connect_playback (s, sink.name.c_str(), &attr, keep, nullptr, nullptr);
         }
