@@ -10,36 +10,33 @@
 // libpulse declares these and leaves their contents to the loop that makes them. A freed event
 // is only marked dead: libpulse frees events from inside their own callbacks, so they are let go
 // of (and told so) once the pass is over.
-struct pa_io_event
+namespace platform
 {
-    platform::PulseEventLoop* loop;
+template <typename Callback, typename Destroy>
+struct PulseLoopEvent
+{
+    Callback callback;
+    void* userdata;
+    Destroy destroy = nullptr;
+    bool dead = false;
+};
+} // namespace platform
+
+struct pa_io_event : platform::PulseLoopEvent<pa_io_event_cb_t, pa_io_event_destroy_cb_t>
+{
     int fd;
     pa_io_event_flags_t events;
-    pa_io_event_cb_t callback;
-    void* userdata;
-    pa_io_event_destroy_cb_t destroy = nullptr;
-    bool dead = false;
 };
 
-struct pa_time_event
+struct pa_time_event : platform::PulseLoopEvent<pa_time_event_cb_t, pa_time_event_destroy_cb_t>
 {
-    platform::PulseEventLoop* loop;
-    bool enabled;
-    int64_t dueUs;   // wall-clock microseconds, as libpulse gives them to a loop not its own
-    pa_time_event_cb_t callback;
-    void* userdata;
-    pa_time_event_destroy_cb_t destroy = nullptr;
-    bool dead = false;
+    bool enabled = false;
+    int64_t dueUs = 0;   // wall-clock microseconds, as libpulse gives them to a loop not its own
 };
 
-struct pa_defer_event
+struct pa_defer_event : platform::PulseLoopEvent<pa_defer_event_cb_t, pa_defer_event_destroy_cb_t>
 {
-    platform::PulseEventLoop* loop;
-    bool enabled;
-    pa_defer_event_cb_t callback;
-    void* userdata;
-    pa_defer_event_destroy_cb_t destroy = nullptr;
-    bool dead = false;
+    bool enabled = true;
 };
 
 namespace platform
@@ -116,6 +113,16 @@ PulseEventLoop& loopOf (pa_mainloop_api* api) noexcept
 {
     return *static_cast<PulseEventLoop*> (api->userdata);
 }
+
+template <typename Event, typename Callback>
+Event* addEvent (std::vector<std::unique_ptr<Event>>& events, Callback callback, void* userdata)
+{
+    auto e = std::make_unique<Event>();
+    e->callback = callback;
+    e->userdata = userdata;
+    events.push_back (std::move (e));
+    return events.back().get();
+}
 } // namespace
 
 /** The table libpulse calls through. */
@@ -123,9 +130,10 @@ struct PulseEventLoopCalls
 {
     static pa_io_event* ioNew (pa_mainloop_api* api, int fd, pa_io_event_flags_t events, pa_io_event_cb_t cb, void* user)
     {
-        auto& loop = loopOf (api);
-        loop.ios.push_back (std::make_unique<pa_io_event> (pa_io_event { &loop, fd, events, cb, user }));
-        return loop.ios.back().get();
+        auto* e = addEvent (loopOf (api).ios, cb, user);
+        e->fd = fd;
+        e->events = events;
+        return e;
     }
 
     static void ioEnable (pa_io_event* e, pa_io_event_flags_t events)             { e->events = events; }
@@ -134,10 +142,9 @@ struct PulseEventLoopCalls
 
     static pa_time_event* timeNew (pa_mainloop_api* api, const timeval* tv, pa_time_event_cb_t cb, void* user)
     {
-        auto& loop = loopOf (api);
-        loop.times.push_back (std::make_unique<pa_time_event> (pa_time_event { &loop, false, 0, cb, user }));
-        timeRestart (loop.times.back().get(), tv);
-        return loop.times.back().get();
+        auto* e = addEvent (loopOf (api).times, cb, user);
+        timeRestart (e, tv);
+        return e;
     }
 
     static void timeRestart (pa_time_event* e, const timeval* tv)
@@ -152,9 +159,7 @@ struct PulseEventLoopCalls
 
     static pa_defer_event* deferNew (pa_mainloop_api* api, pa_defer_event_cb_t cb, void* user)
     {
-        auto& loop = loopOf (api);
-        loop.defers.push_back (std::make_unique<pa_defer_event> (pa_defer_event { &loop, true, cb, user }));
-        return loop.defers.back().get();
+        return addEvent (loopOf (api).defers, cb, user);
     }
 
     static void deferEnable (pa_defer_event* e, int enable)                       { e->enabled = enable != 0; }
@@ -168,20 +173,12 @@ struct PulseEventLoopCalls
 //==============================================================================
 PulseEventLoop::PulseEventLoop()
 {
-    api.userdata = this;
-    api.io_new = &PulseEventLoopCalls::ioNew;
-    api.io_enable = &PulseEventLoopCalls::ioEnable;
-    api.io_free = &PulseEventLoopCalls::ioFree;
-    api.io_set_destroy = &PulseEventLoopCalls::ioSetDestroy;
-    api.time_new = &PulseEventLoopCalls::timeNew;
-    api.time_restart = &PulseEventLoopCalls::timeRestart;
-    api.time_free = &PulseEventLoopCalls::timeFree;
-    api.time_set_destroy = &PulseEventLoopCalls::timeSetDestroy;
-    api.defer_new = &PulseEventLoopCalls::deferNew;
-    api.defer_enable = &PulseEventLoopCalls::deferEnable;
-    api.defer_free = &PulseEventLoopCalls::deferFree;
-    api.defer_set_destroy = &PulseEventLoopCalls::deferSetDestroy;
-    api.quit = &PulseEventLoopCalls::quit;
+    using C = PulseEventLoopCalls;
+    api = { this,
+            &C::ioNew, &C::ioEnable, &C::ioFree, &C::ioSetDestroy,
+            &C::timeNew, &C::timeRestart, &C::timeFree, &C::timeSetDestroy,
+            &C::deferNew, &C::deferEnable, &C::deferFree, &C::deferSetDestroy,
+            &C::quit };
 }
 
 PulseEventLoop::~PulseEventLoop()
@@ -189,6 +186,11 @@ PulseEventLoop::~PulseEventLoop()
     markAllDead (ios);
     markAllDead (times);
     markAllDead (defers);
+    letGoOfDeadEvents();
+}
+
+void PulseEventLoop::letGoOfDeadEvents()
+{
     collect (&api, ios);
     collect (&api, times);
     collect (&api, defers);
@@ -217,9 +219,7 @@ bool PulseEventLoop::iterate (std::chrono::microseconds timeout)
             if (auto* e = defers[i].get(); ! e->dead && e->enabled)
                 e->callback (&api, e, e->userdata);
 
-        collect (&api, ios);
-        collect (&api, times);
-        collect (&api, defers);
+        letGoOfDeadEvents();
         return true;
     }
 
@@ -271,9 +271,7 @@ bool PulseEventLoop::iterate (std::chrono::microseconds timeout)
             e->callback (&api, e, e->fd, fromPollFlags (pollSet[k].revents), e->userdata);
     }
 
-    collect (&api, ios);
-    collect (&api, times);
-    collect (&api, defers);
+    letGoOfDeadEvents();
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
 private:
     friend struct PulseEventLoopCalls;
 
+    void letGoOfDeadEvents();
+
     // libpulse names these events and leaves their making to the loop.
     pa_mainloop_api api {};
     std::vector<std::unique_ptr<pa_io_event>> ios;
