@@ -1,10 +1,8 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 /** The small piece of the operating system's audio that the loopback capture needs: the
     default playback device, a stream that records what it plays, and a silent stream that
@@ -74,10 +72,7 @@ public:
         caller looks again. A service that is told when a packet arrives waits for that instead,
         up to longestPacketWaitMs, so that its caller wakes for packets rather than to look.
     */
-    virtual void waitForPacket (int sleepMilliseconds)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (sleepMilliseconds));
-    }
+    virtual void waitForPacket (int sleepMilliseconds);
 
     /** The longest wait for a packet: how late at worst the caller sees a stop request while
         the device delivers nothing.

@@ -209,16 +209,20 @@ size_t PulseEventLoop::getNumEvents() const noexcept
 bool PulseEventLoop::iterate (std::chrono::microseconds timeout)
 {
     // Work asked for soon comes first, and a pass that has some waits for nothing else: the
-    // waiting events are looked at on the next pass.
-    const auto isDue = [] (const std::unique_ptr<pa_defer_event>& e) { return ! e->dead && e->enabled; };
+    // waiting events are looked at on the next pass. By index, as a callback may add events.
+    bool deferredRan = false;
 
-    if (std::any_of (defers.begin(), defers.end(), isDue))
+    for (size_t i = 0; i < defers.size(); ++i)
     {
-        // By index: a callback may add events.
-        for (size_t i = 0; i < defers.size(); ++i)
-            if (auto* e = defers[i].get(); ! e->dead && e->enabled)
-                e->callback (&api, e, e->userdata);
+        if (auto* e = defers[i].get(); ! e->dead && e->enabled)
+        {
+            e->callback (&api, e, e->userdata);
+            deferredRan = true;
+        }
+    }
 
+    if (deferredRan)
+    {
         letGoOfDeadEvents();
         return true;
     }
