@@ -1,7 +1,7 @@
 #include "platform/NativeThread.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <system_error>
@@ -18,6 +18,12 @@ std::unique_ptr<NativeThread> NativeThread::create (Function function, void* arg
     {
         handle->thread = std::thread ([self, function, argument]
                                       {
+                                          {
+                                              const std::lock_guard<std::mutex> lock (self->mutex);
+                                              self->systemId = gettid();
+                                              self->known.notify_all();
+                                          }
+
                                           function (argument);
 
                                           const std::lock_guard<std::mutex> lock (self->mutex);
@@ -41,15 +47,29 @@ NativeThread::~NativeThread()
 
 void NativeThread::raiseToTimeCriticalPriority() noexcept
 {
-    // Well above ordinary threads but clear of the top of the range, so the system's own
-    // real-time threads (the sound server's among them) still come first.
-    const int lowest = sched_get_priority_min (SCHED_FIFO);
-    const int highest = sched_get_priority_max (SCHED_FIFO);
+    pid_t id = 0;
 
-    sched_param param {};
-    param.sched_priority = juce::jmin (highest, lowest + (highest - lowest) / 2);
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        known.wait_for (lock, std::chrono::seconds (1), [this] { return systemId != 0; });
+        id = systemId;
+    }
 
-    pthread_setschedparam (thread.native_handle(), SCHED_FIFO, &param);
+    if (id == 0)
+        return;
+
+    // The top of the time-shared range, where a time-critical thread sits above every ordinary
+    // one, rather than a real-time class: on a virtual machine the real-time class made the
+    // capture's wake-ups cost up to several times its own work, at times and for the same work.
+    // The loopback's buffer holds far more than a thread of this priority ever waits.
+    if (setpriority (PRIO_PROCESS, (id_t) id, -20) == 0)
+        return;
+
+    // Without the right to any priority, the process's limit says how far it may go.
+    rlimit limit {};
+
+    if (getrlimit (RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 20)
+        setpriority (PRIO_PROCESS, (id_t) id, 20 - (int) juce::jmin<rlim_t> (limit.rlim_cur, 40));
 }
 
 bool NativeThread::waitForExit (int milliseconds)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -10,7 +12,8 @@
 namespace platform
 {
 
-/** A thread handle that can be waited for with a time-out, and raised to real-time priority.
+/** A thread handle that can be waited for with a time-out, and raised to the highest priority
+    of the time-shared threads.
 
     Destroying the handle waits for the thread to end, so a thread never outlives what its
     owner handed it: an owner that gave up waiting keeps the handle until it may wait again.
@@ -25,8 +28,9 @@ public:
 
     ~NativeThread();
 
-    /** Asks for real-time scheduling. A system that refuses it (no permission) leaves the
-        thread at normal priority, which only costs latency, so nothing is reported.
+    /** Gives the thread the strongest time-shared priority (nice value) the process may set,
+        above every ordinary thread but in no real-time class. A system that refuses it leaves
+        the thread at normal priority, which only costs latency, so nothing is reported.
     */
     void raiseToTimeCriticalPriority() noexcept;
 
@@ -43,6 +47,8 @@ private:
     std::thread thread;
     std::mutex mutex;
     std::condition_variable ended;
+    std::condition_variable known;
+    pid_t systemId = 0;   // the system's id of the running thread, once it has started
     bool finished = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeThread)
