@@ -21,14 +21,14 @@ std::unique_ptr<NativeThread> NativeThread::create (Function function, void* arg
                                           {
                                               const std::lock_guard<std::mutex> lock (self->mutex);
                                               self->systemId = gettid();
-                                              self->known.notify_all();
+                                              self->changed.notify_all();
                                           }
 
                                           function (argument);
 
                                           const std::lock_guard<std::mutex> lock (self->mutex);
                                           self->finished = true;
-                                          self->ended.notify_all();
+                                          self->changed.notify_all();
                                       });
     }
     catch (const std::system_error&)
@@ -51,7 +51,7 @@ void NativeThread::raiseToTimeCriticalPriority() noexcept
 
     {
         std::unique_lock<std::mutex> lock (mutex);
-        known.wait_for (lock, std::chrono::seconds (1), [this] { return systemId != 0; });
+        changed.wait_for (lock, std::chrono::seconds (1), [this] { return systemId != 0; });
         id = systemId;
     }
 
@@ -68,14 +68,14 @@ void NativeThread::raiseToTimeCriticalPriority() noexcept
     // Without the right to any priority, the process's limit says how far it may go.
     rlimit limit {};
 
-    if (getrlimit (RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 20)
+    if (getrlimit (RLIMIT_NICE, &limit) == 0 && limit.rlim_cur > 20)
         setpriority (PRIO_PROCESS, (id_t) id, 20 - (int) juce::jmin<rlim_t> (limit.rlim_cur, 40));
 }
 
 bool NativeThread::waitForExit (int milliseconds)
 {
     std::unique_lock<std::mutex> lock (mutex);
-    return ended.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return finished; });
+    return changed.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return finished; });
 }
 
 bool NativeThread::hasEnded()

@@ -46,9 +46,8 @@ private:
 
     std::thread thread;
     std::mutex mutex;
-    std::condition_variable ended;
-    std::condition_variable known;
-    pid_t systemId = 0;   // the system's id of the running thread, once it has started
+    std::condition_variable changed;   // the thread has started or ended
+    pid_t systemId = 0;                // the system's id of the running thread, once it has started
     bool finished = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeThread)

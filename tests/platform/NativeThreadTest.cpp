@@ -23,7 +23,6 @@ struct Probe
         while (! probe.raised.load())
             platform::NativeThread::sleep (1);
 
-        errno = 0;
         probe.nice = getpriority (PRIO_PROCESS, 0);
         probe.policy = sched_getscheduler (0);
         probe.measured = true;
