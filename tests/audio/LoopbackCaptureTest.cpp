@@ -1,5 +1,5 @@
 #include "audio/LoopbackCapture.h"
-#include "platform/ScriptedAudioSystem.h"
+#include "support/ScriptedAudioSystem.h"
 
 #include <gtest/gtest.h>
 

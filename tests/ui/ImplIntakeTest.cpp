@@ -1,5 +1,5 @@
 #include "ui/Impl.h"
-#include "platform/ScriptedAudioSystem.h"
+#include "support/ScriptedAudioSystem.h"
 #include "recording/AudioFiles.h"
 #include "support/FakeDevice.h"
 #include "support/MessagePump.h"

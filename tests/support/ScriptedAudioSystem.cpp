@@ -1,4 +1,4 @@
-#include "platform/ScriptedAudioSystem.h"
+#include "support/ScriptedAudioSystem.h"
 
 #include <cstring>
 
