@@ -1,7 +1,5 @@
 #include "platform/PulseAudioSystem.h"
 
-#include "platform/PulseEventLoop.h"
-
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -23,8 +21,7 @@ namespace
     The loop has no thread of its own: the capture thread, the only one that uses a connection,
     runs it whenever it waits for the server, and above all while it waits for the next packet.
     A fragment then reaches the capture as it arrives, on the thread that reads it, instead of
-    being taken in by a second thread and picked up at the capture's next look. Since nothing
-    else ever touches it, it is a loop that no other thread can wake (see PulseEventLoop).
+    being taken in by a second thread and picked up at the capture's next look.
 */
 class Connection final
 {
@@ -33,6 +30,9 @@ public:
 
     ~Connection()
     {
+        if (loop == nullptr)
+            return;
+
         if (context != nullptr)
         {
             pa_context_set_state_callback (context, nullptr, nullptr);
@@ -40,6 +40,8 @@ public:
             pa_context_disconnect (context);
             pa_context_unref (context);
         }
+
+        pa_mainloop_free (loop);
     }
 
     static std::shared_ptr<Connection> open()
@@ -47,7 +49,12 @@ public:
         auto connection = std::make_shared<Connection>();
         auto& c = *connection;
 
-        c.context = pa_context_new (c.loop.getApi(), "NUVARO");
+        c.loop = pa_mainloop_new();
+
+        if (c.loop == nullptr)
+            return nullptr;
+
+        c.context = pa_context_new (pa_mainloop_get_api (c.loop), "NUVARO");
 
         if (c.context == nullptr)
             return nullptr;
@@ -89,7 +96,10 @@ public:
             if (left.count() <= 0)
                 return false;
 
-            if (! loop.iterate (std::min (left, std::chrono::microseconds (1000000))))
+            // The timeout is in microseconds.
+            if (pa_mainloop_prepare (loop, (int) std::min<int64_t> (left.count(), 1000000)) < 0
+                || pa_mainloop_poll (loop) < 0
+                || pa_mainloop_dispatch (loop) < 0)
             {
                 std::this_thread::sleep_until (deadline);
                 return done();
@@ -143,8 +153,7 @@ public:
         watchedSink = name;
     }
 
-    // Declared first, so that it outlives the context whose events it holds.
-    PulseEventLoop loop;
+    pa_mainloop* loop = nullptr;
     pa_context* context = nullptr;
 
     // Kept as the loop runs, so that the capture can tell a lost server or device without
