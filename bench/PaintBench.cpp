@@ -182,10 +182,7 @@ double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vect
     view as before, in the same run; both with the window's clearing of what it repaints. The
     rectangles are those of 26 ticks of pink noise in a row (two steps of the loudness history).
     "partial_ms" and "whole_ms", medians of 260 frames each, their ratio, and the share of the view's
-    pixels and the number of rectangles that a partial frame repaints on average. Beside them the
-    partial frame with the spectrum's fill and lines drawn by the Graphics rather than by our pixel
-    code, "graphics_spectrum_ms", and the ratio of the two, "spectrum_ratio"; the same for the
-    scope's dots and the waveform's columns, "graphics_scope_waveform_ms" and "scope_waveform_ratio".
+    pixels and the number of rectangles that a partial frame repaints on average.
 */
 void paintTickFrame (benchmark::State& state, int width, int height)
 {
@@ -214,27 +211,17 @@ void paintTickFrame (benchmark::State& state, int width, int height)
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     const std::vector<juce::RectangleList<int>> whole (1);
-    double partial = 0.0, reference = 0.0, graphicsSpectrum = 0.0, graphicsScopeWaveform = 0.0;
+    double partial = 0.0, reference = 0.0;
 
     for (auto _ : state)
     {
         reference = medianWindowFrameMs (view, image, whole, 260);
-        view.spectrumPixelCode = false;
-        graphicsSpectrum = medianWindowFrameMs (view, image, lists, 260);
-        view.spectrumPixelCode = true;
-        view.scopeAndWaveformPixelCode = false;
-        graphicsScopeWaveform = medianWindowFrameMs (view, image, lists, 260);
-        view.scopeAndWaveformPixelCode = true;
         partial = medianWindowFrameMs (view, image, lists, 260);
     }
 
     state.counters["whole_ms"] = reference;
     state.counters["partial_ms"] = partial;
     state.counters["ratio"] = partial / reference;
-    state.counters["graphics_spectrum_ms"] = graphicsSpectrum;
-    state.counters["spectrum_ratio"] = partial / graphicsSpectrum;
-    state.counters["graphics_scope_waveform_ms"] = graphicsScopeWaveform;
-    state.counters["scope_waveform_ratio"] = partial / graphicsScopeWaveform;
     state.counters["repainted_share"] = pixels / (double) lists.size() / ((double) width * height);
     state.counters["rectangles"] = rectangles / (double) lists.size();
 }

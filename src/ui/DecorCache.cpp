@@ -1,5 +1,4 @@
 #include "ui/DecorCache.h"
-#include "ui/PixelCanvas.h"
 
 #include <algorithm>
 
@@ -46,7 +45,7 @@ void DecorCache::draw (juce::Graphics& g, const Key& key, const std::function<vo
             g.fillRect (part);
 
     for (const auto r : region)
-        if (const auto part = inClip (r); ! part.isEmpty() && ! copyOpaqueImage (g, image, {}, part))
+        if (const auto part = inClip (r); ! part.isEmpty())
             g.drawImage (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                          part.getX(), part.getY(), part.getWidth(), part.getHeight());
 }

@@ -9,8 +9,6 @@
 #include "ui/DecorCache.h"
 #include "ui/KeyRepeatFilter.h"
 #include "ui/Layout.h"
-#include "ui/PanelCanvas.h"
-#include "ui/PixelCanvas.h"
 #include "ui/Theme.h"
 #include "ui/View.h"
 #include "ui/WindowControl.h"
@@ -331,36 +329,10 @@ public:
     /** The same, from this frame's readings and REC panel rows when the caller has them. */
     LiveAreas getLiveAreas (const Layout& layout, const LiveTexts& texts, const RecPanelRows& rows) const;
 
-    /** A spectrum line's height at each band. */
-    using SpectrumLine = std::array<float, Analyser::numBands>;
-
     /** The spectrum's changing part: from the highest to the lowest point of its curve, peak-hold
         line and dominant-frequency dot, across the panel; below them the area's fill is unchanged.
     */
     juce::Rectangle<float> getSpectrumCurveArea (juce::Rectangle<float> area) const;
-
-    /** Whether the spectrum's fill and lines are drawn by our own pixel code into a canvas of
-        their own, rather than by the Graphics call by call.
-    */
-    bool isSpectrumDrawnByPixels() const noexcept;
-
-    /** The pixels the spectrum's canvas covers: its fill's and lines' reach, decor included. */
-    juce::Rectangle<int> getSpectrumPixelArea (juce::Rectangle<float> area) const;
-
-    /** Whether the scope's dots and the waveform's columns may be drawn by our own pixel code
-        into canvases of their own, rather than by the Graphics call by call.
-    */
-    bool areScopeAndWaveformDrawnByPixels() const noexcept;
-
-    /** The pixels the scope's canvas covers, every place a dot can reach, decor included; empty
-        where the Graphics draws the dots.
-    */
-    juce::Rectangle<int> getScopePixelArea (const Layout& layout) const;
-
-    /** The pixels the waveform's canvas covers, every place a column can reach, decor included;
-        empty where the Graphics draws the columns, which costs less for a tall waveform.
-    */
-    juce::Rectangle<int> getWaveformPixelArea (const Layout& layout) const;
 
     /** The dominant frequency's readout box; empty while none is shown. */
     juce::Rectangle<float> getSpectrumReadoutBox (juce::Rectangle<float> area) const;
@@ -453,28 +425,6 @@ public:
     DecorCache decorCache;
     // Off only to measure and test the decor cache against drawing everything afresh.
     bool paintCaching = true;
-    // Off only to measure and test the spectrum's pixel code against the Graphics' own drawing.
-    bool spectrumPixelCode = true;
-
-    /** The spectrum's canvas; its decor with the area's fill covering it wholly, made again only
-        when the size or the decor's colours change; the area's path, kept for its storage.
-    */
-    struct SpectrumPixels
-    {
-        PanelCanvas canvas;
-        juce::Image covered;
-        PixelCanvas::LinearGradient gradient;
-        // The area under the curve.
-        juce::Path area;
-    };
-
-    // Off only to measure and test the pixel code of the scope and the waveform against the
-    // Graphics' own drawing.
-    bool scopeAndWaveformPixelCode = true;
-
-    // The painting's own working store, which drawing a frame changes.
-    mutable SpectrumPixels spectrumPixels;
-    mutable PanelCanvas scopeCanvas, waveformCanvas;
     // What the last tick repainted: its key, the live areas it drew, the loudness histories, the
     // readings and the REC panel's rows it showed, and (for tests and the benchmark) the
     // rectangles it asked for, or the whole view.

@@ -1,6 +1,5 @@
 #include "ui/Impl.h"
 
-#include "ui/PixelCanvas.h"
 #include "ui/TextLine.h"
 
 #include <cmath>
@@ -130,14 +129,6 @@ struct ScopeShape
                  cy - r * juce::jlimit (-1.0f, 1.0f, 0.7071f * (l + q)), dotSize, dotSize };
     }
 
-    /** The pixels a dot can reach: the diamond's square, inside the panel s. */
-    juce::Rectangle<int> getPixelArea (juce::Rectangle<float> s) const
-    {
-        return juce::Rectangle<float> (cx - r, cy - r, 2.0f * r + dotSize, 2.0f * r + dotSize)
-            .getSmallestIntegerContainer()
-            .getIntersection (s.getSmallestIntegerContainer());
-    }
-
     /** Calls draw (dot, shade) for each dot of the analyser's scope buffer: a fixed scatter of
         opacities, one of numShades (see opacityOf), gives the cloud some depth without any state.
     */
@@ -198,24 +189,6 @@ struct WaveformShape
     }
 
     juce::Rectangle<float> flashBar() const   { return { ix + iw - 3.0f, iy, 3.0f, ih }; }
-
-    /** The pixels a column can reach, with a pixel to spare around them, inside the panel w. */
-    juce::Rectangle<int> getPixelArea (juce::Rectangle<float> w) const
-    {
-        const auto highest = juce::jmax (ih / 2.0f, 1.0f);
-        return juce::Rectangle<float> (ix, mid - highest, iw, 2.0f * highest)
-            .expanded (1.0f)
-            .getSmallestIntegerContainer()
-            .getIntersection (w.getSmallestIntegerContainer());
-    }
-
-    /** Whether a canvas draws the columns at less cost than the Graphics. The canvas pays for each
-        pixel the columns can reach, copying the decor in and the canvas out; the Graphics for each
-        column, far more than for its pixels. Measured, a column costs the Graphics about as much
-        as 180 pixels cost the canvas: so the strip's low waveform is cheaper by canvas, the big
-        view's tall one is not.
-    */
-    bool isCheaperByPixels() const    { return n > 0 && ih * iw / (float) n <= 180.0f; }
 
     /** Calls draw (column, tone) for each column loud enough to be drawn, tone from 0 to 1. */
     template <typename Draw>
@@ -297,9 +270,9 @@ void Impl::paint (juce::Graphics& g)
     const auto t = getThemeColours();
     const auto layout = computeLayout();
 
-    // The decor's image and the canvases hold one pixel per unit of the view. A display that
-    // scales the view (a high-density screen) gets everything drawn afresh at its own resolution,
-    // rather than those pixels enlarged and blurred.
+    // The decor's image holds one pixel per unit of the view. A display that scales the view (a
+    // high-density screen) gets everything drawn afresh at its own resolution, rather than those
+    // pixels enlarged and blurred.
     const auto unitScale = std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-4f;
     const juce::ScopedValueSetter<bool> cachingAtThisScale (paintCaching, paintCaching && unitScale);
 
@@ -312,16 +285,6 @@ void Impl::paint (juce::Graphics& g)
         key.meterTarget = settings.meterTarget;
         key.smallButtons = areSmallButtonsDecor (layout.rec);
         key.hoveredButton = key.smallButtons ? hoveredButton : -1;
-
-        // The canvases of the spectrum, the scope and the waveform bring the decor beneath their
-        // drawings along.
-        const juce::Graphics::ScopedSaveState saved (g);
-
-        if (isSpectrumDrawnByPixels())
-            g.excludeClipRegion (getSpectrumPixelArea (layout.spectrum));
-
-        g.excludeClipRegion (getScopePixelArea (layout));
-        g.excludeClipRegion (getWaveformPixelArea (layout));
 
         decorCache.draw (g, key, [this, &t, &layout] (juce::Graphics& dg) { paintDecor (dg, t, layout); });
     }
@@ -503,30 +466,12 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const juce::ScopedLock sl (analyser.lock);
 
-        if (const auto area = getScopePixelArea (layout); ! area.isEmpty())
-        {
-            drawOnCanvas (g, scopeCanvas, decorCache, area, [] (const juce::Image&) {}, [&] (PixelCanvas& canvas)
-            {
-                // As the Graphics does, the opacity replaces the colour's alpha; each shade's pixel
-                // is made once for the frame rather than once per dot.
-                juce::PixelARGB shades[ScopeShape::numShades];
-
-                for (int k = 0; k < ScopeShape::numShades; ++k)
-                    shades[k] = t.c3.withAlpha (ScopeShape::opacityOf (k)).getPixelARGB();
-
-                shape.forEachDot (analyser, [&canvas, &shades] (juce::Rectangle<float> dot, int shade)
-                                  { canvas.fillRect (dot, shades[shade]); });
-            });
-        }
-        else
-        {
-            g.setColour (t.c3);
-            shape.forEachDot (analyser, [&g] (juce::Rectangle<float> dot, int shade)
-                              {
-                                  g.setOpacity (ScopeShape::opacityOf (shade));
-                                  g.fillRect (dot);
-                              });
-        }
+        g.setColour (t.c3);
+        shape.forEachDot (analyser, [&g] (juce::Rectangle<float> dot, int shade)
+                          {
+                              g.setOpacity (ScopeShape::opacityOf (shade));
+                              g.fillRect (dot);
+                          });
 
         g.setOpacity (1.0f);
 
@@ -593,22 +538,11 @@ void Impl::paintLive (juce::Graphics& g, const Theme& t, const Layout& layout) c
 
         const auto colourOf = [&t] (float tone) { return t.c7.interpolatedWith (t.c8, tone); };
 
-        if (const auto area = getWaveformPixelArea (layout); ! area.isEmpty())
-        {
-            drawOnCanvas (g, waveformCanvas, decorCache, area, [] (const juce::Image&) {}, [&] (PixelCanvas& canvas)
-            {
-                shape.forEachColumn (analyser, [&canvas, &colourOf] (juce::Rectangle<float> column, float tone)
-                                     { canvas.fillRect (column, colourOf (tone).getPixelARGB()); });
-            });
-        }
-        else
-        {
-            shape.forEachColumn (analyser, [&g, &colourOf] (juce::Rectangle<float> column, float tone)
-                                 {
-                                     g.setColour (colourOf (tone));
-                                     g.fillRect (column);
-                                 });
-        }
+        shape.forEachColumn (analyser, [&g, &colourOf] (juce::Rectangle<float> column, float tone)
+                             {
+                                 g.setColour (colourOf (tone));
+                                 g.fillRect (column);
+                             });
 
         if (big)
         {
@@ -803,30 +737,6 @@ Impl::LiveAreas Impl::getLiveAreas (const Layout& layout, const LiveTexts& texts
         areas[liveStatus] = getStatusBox (layout).expanded (textSlack);
 
     return areas;
-}
-
-bool Impl::areScopeAndWaveformDrawnByPixels() const noexcept
-{
-    // The canvases take what lies beneath the dots and columns from the decor's image.
-    return paintCaching && scopeAndWaveformPixelCode;
-}
-
-juce::Rectangle<int> Impl::getScopePixelArea (const Layout& layout) const
-{
-    if (! layout.showScope || ! areScopeAndWaveformDrawnByPixels())
-        return {};
-
-    return ScopeShape (layout.scope, Layout::isBigLook ((float) getHeight())).getPixelArea (layout.scope).getIntersection (getLocalBounds());
-}
-
-juce::Rectangle<int> Impl::getWaveformPixelArea (const Layout& layout) const
-{
-    const WaveformShape shape (layout.waveform);
-
-    if (! shape.isCheaperByPixels() || ! areScopeAndWaveformDrawnByPixels())
-        return {};
-
-    return shape.getPixelArea (layout.waveform).getIntersection (getLocalBounds());
 }
 
 } // namespace nuv

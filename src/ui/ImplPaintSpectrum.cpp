@@ -1,6 +1,5 @@
 #include "ui/Impl.h"
 
-#include "ui/PixelCanvas.h"
 #include "ui/TextLine.h"
 
 #include <array>
@@ -60,11 +59,10 @@ struct SpectrumAxes
         return true;
     }
 
-    /** The pixels the area's fill and the lines can reach, with a pixel to spare around them. */
-    juce::Rectangle<int> getPixelArea() const
-    {
-        return juce::Rectangle<float> (ix, iy, iw, ih).expanded (1.0f, curveThickness / 2.0f + 1.0f).getSmallestIntegerContainer();
-    }
+    /** How far a line's stroke can reach from its points: a mitred corner at a sharp peak
+        sticks out up to three thicknesses beyond the stroke's edge before the framework blunts it.
+    */
+    static float strokeReach (float thickness) { return thickness / 2.0f + 3.0f * thickness; }
 
     /** The dominant frequency's readout box lies in this row, from 12 to 30 pixels down. */
     float readoutTop() const { return iy + 12.0f; }
@@ -124,127 +122,65 @@ struct SpectrumReadout
     juce::Rectangle<float> box;
 };
 
-/** The rectangles of a line through points spread evenly from x0 to x0 + width, thickness pixels
-    thick, one per pixel column: each column covers the span of heights the line takes inside it.
-    The bands outnumber or nearly match the columns, so this looks the same as stroking the
-    polyline, and it costs a small part of building and filling the stroke's outline every frame.
+/** The curve's and the peak-hold line's paths through the bands' points, and the area under the
+    curve down to the inner area's bottom.
 */
-template <typename FillRect>
-void forEachLineColumn (const Impl::SpectrumLine& ys, float x0, float width, float thickness, FillRect&& fillRect)
+struct SpectrumPaths
 {
-    constexpr int n = Analyser::numBands;
-
-    if (width <= 0.0f)
-        return;
-
-    const auto perBand = width / (float) (n - 1);
-
-    // The line's height at x, between the two points around it.
-    const auto yAt = [&ys, x0, perBand] (float x)
+    SpectrumPaths (const SpectrumAxes& axes, const Analyser& a)
     {
-        const auto u = juce::jlimit (0.0f, (float) (n - 1), (x - x0) / perBand);
-        const auto k = juce::jmin ((int) u, n - 2);
-        return ys[(size_t) k] + (u - (float) k) * (ys[(size_t) k + 1] - ys[(size_t) k]);
-    };
-
-    const auto half = thickness / 2.0f;
-    const auto x1 = x0 + width;
-    // A line thicker than a pixel also reaches into a column from a little beyond its sides,
-    // which keeps its steep stretches as bold as a stroke's.
-    const auto reach = juce::jmax (0.0f, (thickness - 1.0f) / 2.0f);
-
-    for (auto c = std::floor (x0); c < x1; c += 1.0f)
-    {
-        const auto left = juce::jmax (c, x0);
-        const auto right = juce::jmin (c + 1.0f, x1);
-        const auto from = juce::jmax (left - reach, x0);
-        const auto to = juce::jmin (right + reach, x1);
-        auto top = juce::jmin (yAt (from), yAt (to));
-        auto bottom = juce::jmax (yAt (from), yAt (to));
-
-        // The points inside that reach.
-        for (auto i = (int) std::ceil ((from - x0) / perBand); i < n && x0 + (float) i * perBand < to; ++i)
+        for (int i = 0; i < Analyser::numBands; ++i)
         {
-            top = juce::jmin (top, ys[(size_t) i]);
-            bottom = juce::jmax (bottom, ys[(size_t) i]);
+            const auto x = axes.ix + axes.iw * (float) i / 511.0f;
+            const auto curveY = axes.bandY (a.spectrum[(size_t) i], i);
+            const auto peakY = axes.bandY (a.spectrumPeak[(size_t) i], i);
+
+            if (i == 0)
+            {
+                curve.startNewSubPath (x, curveY);
+                peak.startNewSubPath (x, peakY);
+            }
+            else
+            {
+                curve.lineTo (x, curveY);
+                peak.lineTo (x, peakY);
+            }
         }
 
-        fillRect (juce::Rectangle<float> (left, top - half, right - left, bottom - top + thickness));
+        area = curve;
+        area.lineTo (axes.ix + axes.iw, axes.iy + axes.ih);
+        area.lineTo (axes.ix, axes.iy + axes.ih);
+        area.closeSubPath();
     }
-}
 
-/** The area under the curve, down to the inner area's bottom. */
-void makeAreaPath (juce::Path& path, const SpectrumAxes& axes, const Impl::SpectrumLine& curveY)
+    juce::Path curve, peak, area;
+};
+
+juce::PathStrokeType lineStroke (float thickness)
 {
-    path.clear();
-
-    for (int i = 0; i < Analyser::numBands; ++i)
-    {
-        const auto x = axes.ix + axes.iw * (float) i / 511.0f;
-
-        if (i == 0)
-            path.startNewSubPath (x, curveY[(size_t) i]);
-        else
-            path.lineTo (x, curveY[(size_t) i]);
-    }
-
-    path.lineTo (axes.ix + axes.iw, axes.iy + axes.ih);
-    path.lineTo (axes.ix, axes.iy + axes.ih);
-    path.closeSubPath();
+    return juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 }
 
 /** The area's fill: the theme's gradient across the panel at 0.85, or its fill colour fading
     towards the bottom.
 */
-juce::FillType makeAreaFill (const Theme& t, const SpectrumAxes& axes)
+void fillArea (juce::Graphics& g, const Theme& t, const SpectrumAxes& axes, const juce::Path& area)
 {
     if (t.gradient)
     {
         juce::ColourGradient gradient (t.g0, axes.ix, 0.0f, t.g2, axes.ix + axes.iw, 0.0f, false);
         gradient.addColour (0.5, t.g1);
-        juce::FillType fill (gradient);
-        fill.setOpacity (0.85f);
-        return fill;
+        g.setGradientFill (gradient);
+        g.setOpacity (0.85f);
+    }
+    else
+    {
+        g.setGradientFill (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, axes.iy,
+                                                 t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, axes.iy + axes.ih, false));
     }
 
-    return juce::FillType (juce::ColourGradient (t.c6.withAlpha ((juce::uint8) 0x66), 0.0f, axes.iy,
-                                                 t.c6.withAlpha ((juce::uint8) 0x08), 0.0f, axes.iy + axes.ih, false));
-}
-
-/** Draws the area's fill and the two lines into the spectrum's canvas by pixel code, over the
-    decor beneath them, inside g's clip and the canvas's bounds (drawn), and puts the canvas onto g
-    in one call. The frame's decor is drawn everywhere else but not there.
-*/
-void drawByPixels (juce::Graphics& g, Impl::SpectrumPixels& pixels, const DecorCache& decorCache, const Theme& t,
-                   const SpectrumAxes& axes, juce::Rectangle<int> drawn,
-                   const Impl::SpectrumLine& curveY, const Impl::SpectrumLine& peakY)
-{
-    // What only the size and the colours change is made once for them: the area's fill covering
-    // the canvas's decor wholly, which most of the fill's pixels are. ARGB, as the canvas is.
-    const auto onNewDecor = [&pixels, &t, &axes, drawn] (const juce::Image& decor)
-    {
-        pixels.gradient = PixelCanvas::LinearGradient (makeAreaFill (t, axes));
-
-        if (pixels.covered.getBounds() != drawn.withZeroOrigin())
-            pixels.covered = juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
-
-        PixelCanvas covered (pixels.covered, drawn.getPosition(), drawn);
-        covered.copyFrom (decor);
-        covered.fillAll (pixels.gradient);
-    };
-
-    drawOnCanvas (g, pixels.canvas, decorCache, drawn, onNewDecor, [&] (PixelCanvas& canvas)
-    {
-        canvas.fillPath (pixels.area, pixels.gradient, pixels.covered);
-
-        const auto peakColour = t.c4.getPixelARGB();
-        forEachLineColumn (peakY, axes.ix, axes.iw, SpectrumAxes::peakThickness,
-                           [&canvas, peakColour] (juce::Rectangle<float> c) { canvas.fillRect (c, peakColour); });
-
-        const auto curveColour = t.c3.getPixelARGB();
-        forEachLineColumn (curveY, axes.ix, axes.iw, SpectrumAxes::curveThickness,
-                           [&canvas, curveColour] (juce::Rectangle<float> c) { canvas.fillRect (c, curveColour); });
-    });
+    g.fillPath (area);
+    g.setOpacity (1.0f);
 }
 } // namespace
 
@@ -277,31 +213,15 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
 
     const juce::ScopedLock sl (analyser.lock);
 
-    SpectrumLine curveY {}, peakY {};
+    const SpectrumPaths paths (axes, analyser);
 
-    for (int i = 0; i < Analyser::numBands; ++i)
-    {
-        curveY[(size_t) i] = axes.bandY (analyser.spectrum[(size_t) i], i);
-        peakY[(size_t) i] = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
-    }
+    fillArea (g, t, axes, paths.area);
 
-    makeAreaPath (spectrumPixels.area, axes, curveY);
+    g.setColour (t.c4);
+    g.strokePath (paths.peak, lineStroke (SpectrumAxes::peakThickness));
 
-    if (isSpectrumDrawnByPixels())
-    {
-        drawByPixels (g, spectrumPixels, decorCache, t, axes, getSpectrumPixelArea (r), curveY, peakY);
-    }
-    else
-    {
-        g.setFillType (makeAreaFill (t, axes));
-        g.fillPath (spectrumPixels.area);
-
-        g.setColour (t.c4);
-        forEachLineColumn (peakY, axes.ix, axes.iw, SpectrumAxes::peakThickness, [&g] (juce::Rectangle<float> c) { g.fillRect (c); });
-
-        g.setColour (t.c3);
-        forEachLineColumn (curveY, axes.ix, axes.iw, SpectrumAxes::curveThickness, [&g] (juce::Rectangle<float> c) { g.fillRect (c); });
-    }
+    g.setColour (t.c3);
+    g.strokePath (paths.curve, lineStroke (SpectrumAxes::curveThickness));
 
     if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
     {
@@ -327,17 +247,6 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
                       makeMonoFont (10.0f, true), t.c2, juce::Justification::centredLeft);
 }
 
-bool Impl::isSpectrumDrawnByPixels() const noexcept
-{
-    // The canvas takes what lies beneath the lines from the decor's image.
-    return paintCaching && spectrumPixelCode;
-}
-
-juce::Rectangle<int> Impl::getSpectrumPixelArea (juce::Rectangle<float> r) const
-{
-    return SpectrumAxes (r).getPixelArea().getIntersection (getLocalBounds());
-}
-
 juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) const
 {
     const SpectrumAxes axes (r);
@@ -352,9 +261,13 @@ juce::Rectangle<float> Impl::getSpectrumCurveArea (juce::Rectangle<float> r) con
     {
         const auto curve = axes.bandY (analyser.spectrum[(size_t) i], i);
         const auto peak = axes.bandY (analyser.spectrumPeak[(size_t) i], i);
-        top = juce::jmin (top, curve - SpectrumAxes::curveThickness / 2.0f, peak - SpectrumAxes::peakThickness / 2.0f);
-        bottom = juce::jmax (bottom, curve + SpectrumAxes::curveThickness / 2.0f, peak + SpectrumAxes::peakThickness / 2.0f);
+        top = juce::jmin (top, curve, peak);
+        bottom = juce::jmax (bottom, curve, peak);
     }
+
+    const auto reach = SpectrumAxes::strokeReach (juce::jmax (SpectrumAxes::curveThickness, SpectrumAxes::peakThickness));
+    top -= reach;
+    bottom += reach;
 
     if (juce::Point<float> dot; axes.findDominantDot (analyser, dot))
     {
