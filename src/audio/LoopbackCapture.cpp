@@ -85,6 +85,7 @@ bool LoopbackCapture::start (Callback callback, void* user)
     state->lastBlockMs = 0.0;
     state->gaps.store (0);
     state->gapMicroseconds.store (0);
+    state->lostFrames.store (0);
     state->deliveringRate.store (0.0);
 
     state->thread = NativeThread::create (&LoopbackCapture::threadMain, state.get());
@@ -191,6 +192,11 @@ int LoopbackCapture::takeGaps (double& seconds) noexcept
         seconds = (double) state->gapMicroseconds.exchange (0) / 1.0e6;
 
     return count;
+}
+
+juce::int64 LoopbackCapture::takeLostFrames() noexcept
+{
+    return state->lostFrames.exchange (0);
 }
 
 //==============================================================================
@@ -382,6 +388,9 @@ bool LoopbackCapture::runSession (State& s)
 
             if (session.capture->getBuffer (data, frames, flags) != Status::ok)
                 return true;
+
+            if (const auto lost = session.capture->takeLostFrames(); lost > 0)
+                s.lostFrames.fetch_add ((juce::int64) lost);
 
             if ((int64_t) frames > (int64_t) s.capacity)
             {

@@ -60,6 +60,9 @@ public:
         std::atomic<int> gaps { 0 };
         std::atomic<juce::int64> gapMicroseconds { 0 };
 
+        // Frames the device captured that never reached a block, not yet taken (takeLostFrames).
+        std::atomic<juce::int64> lostFrames { 0 };
+
         // Capture thread only: when the last block was handed on (millisecond counter), 0
         // before the first block of this thread.
         double lastBlockMs = 0.0;
@@ -101,6 +104,13 @@ public:
         and their length in all in seconds. Message thread.
     */
     int takeGaps (double& seconds) noexcept;
+
+    /** Frames the device captured that the capture never got, at the delivering rate, since the
+        last call: the sound server could not hold them while the thread was not reading. They
+        are told before the first block that follows them is handed on, so the block callback can
+        take them on the capture thread. Any thread; lock-free.
+    */
+    juce::int64 takeLostFrames() noexcept;
 
     static constexpr int startWaitSteps = 150;
     static constexpr int startWaitStepMs = 10;

@@ -78,6 +78,12 @@ public:
         the device delivers nothing.
     */
     static constexpr int longestPacketWaitMs = 100;
+
+    /** Frames the device captured for this stream that will never be delivered, since the last
+        call: what the stream's buffer could not hold while nobody read it. They are told by the
+        time a packet that follows them is got. By default none are ever lost.
+    */
+    virtual uint64_t takeLostFrames() noexcept   { return 0; }
 };
 
 class RenderService

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -44,10 +46,11 @@ public:
         pa_mainloop_free (loop);
     }
 
-    static std::shared_ptr<Connection> open()
+    static std::shared_ptr<Connection> open (int serverBufferMs)
     {
         auto connection = std::make_shared<Connection>();
         auto& c = *connection;
+        c.serverBufferMs = serverBufferMs;
 
         c.loop = pa_mainloop_new();
 
@@ -155,6 +158,9 @@ public:
 
     pa_mainloop* loop = nullptr;
     pa_context* context = nullptr;
+
+    // How much captured audio the server is asked to hold while the capture is not reading.
+    int serverBufferMs = PulseAudioSystem::defaultServerBufferMs;
 
     // Kept as the loop runs, so that the capture can tell a lost server or device without
     // asking: false once the connection has failed or ended.
@@ -333,15 +339,32 @@ private:
     it arrives, into a queue of our own: a packet is then everything that has arrived, not one
     piece of it (the server splits each delivery into two or three), and each piece goes back to
     libpulse at once. The queue is allocated once, here.
+
+    The server holds seconds of audio for us while the capture is not reading, but what it still
+    cannot hold it throws away without a word: libpulse tells a record stream of no overflow, and
+    the stream's indices go on as if nothing had happened. So a loss is told by the clock. After
+    the capture has been away from the loop for long enough that the server had to hold on to
+    its audio, the frames that come in are set against the time that passed, at every wait that
+    ends with a fresh fragment (the stream is then caught up to within a fragment or two). The
+    least shortfall over a settling time after the return is the loss: any backlog still on its
+    way only makes the earlier looks larger.
 */
 class PulseCaptureService final : public CaptureService
 {
 public:
-    /** The queue holds the stream's whole buffer. */
-    PulseCaptureService (std::shared_ptr<Stream> s, int bytesPerFrame, uint32_t bufferBytes)
+    /** The queue holds all that the server holds for us, which it may hand over at once; a packet
+        is at most packetBytes, as a device's buffer would hold, so that a backlog reaches the
+        callback in blocks of the usual size.
+    */
+    PulseCaptureService (std::shared_ptr<Stream> s, int bytesPerFrame, uint32_t heldBytes, uint32_t packetBytes,
+                         double sampleRate)
         : stream (std::move (s)),
           frameBytes ((size_t) bytesPerFrame),
-          queue ((int) (bufferBytes / frameBytes) + 1),
+          maxPacketFrames (juce::jmax (1, (int) (packetBytes / frameBytes))),
+          rate (sampleRate),
+          stallThreshold (std::chrono::duration_cast<Clock::duration> (
+              std::chrono::duration<double> (0.25 * (double) (heldBytes / frameBytes) / sampleRate))),
+          queue ((int) (heldBytes / frameBytes) + 1),
           storage ((size_t) queue.getTotalSize() * frameBytes)
     {
         pa_stream_set_read_callback (stream->stream, &PulseCaptureService::dataArrived, this);
@@ -388,12 +411,30 @@ public:
 
     void waitForPacket (int) override
     {
+        const auto entered = Clock::now();
+        noteAbsence (entered);
+
         // The connection's loop runs here, so a fragment is taken in as soon as it arrives.
         stream->connection->runUntil ([this] { return queue.getNumReady() > 0 || check() != Status::ok; },
-                                      std::chrono::steady_clock::now() + std::chrono::milliseconds (longestPacketWaitMs));
+                                      entered + std::chrono::milliseconds (longestPacketWaitMs));
+
+        noteReturn (entered, Clock::now());
     }
 
+    uint64_t takeLostFrames() noexcept override
+    {
+        return std::exchange (lostFrames, (uint64_t) 0);
+    }
+
+    /** How long the loss is looked for after a long absence, and the least shortfall that counts
+        as one: the delivery's own unevenness is about two fragments.
+    */
+    static constexpr int settleMs = 500;
+    static constexpr int toleranceMs = 50;
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Packet
     {
         int start = 0;
@@ -405,7 +446,7 @@ private:
     {
         Packet packet;
         int start2 = 0, frames2 = 0;
-        queue.prepareToRead (queue.getNumReady(), packet.start, packet.frames, start2, frames2);
+        queue.prepareToRead (juce::jmin (queue.getNumReady(), maxPacketFrames), packet.start, packet.frames, start2, frames2);
         return packet;
     }
 
@@ -417,6 +458,49 @@ private:
             return Status::failed;
 
         return status;
+    }
+
+    void noteAbsence (Clock::time_point entered)
+    {
+        if (! hasReturned || entered - lastReturn < stallThreshold)
+            return;
+
+        // A second long absence within the settling time ends the first look where it is.
+        finishLook();
+
+        looking = true;
+        lookFrom = lastReturn;
+        receivedAtLookFrom = receivedAtLastReturn;
+        lookEnds = entered + std::chrono::milliseconds (settleMs);
+        leastShortfall = noShortfall;
+    }
+
+    void noteReturn (Clock::time_point entered, Clock::time_point now)
+    {
+        if (looking)
+        {
+            // A wait that had to wait, and ended with a fragment, found the stream caught up.
+            if (now - entered >= caughtUpWait && queue.getNumReady() > 0)
+            {
+                const auto produced = (juce::int64) std::llround (rate * std::chrono::duration<double> (now - lookFrom).count());
+                leastShortfall = std::min (leastShortfall, produced - (received - receivedAtLookFrom));
+            }
+
+            if (now >= lookEnds)
+                finishLook();
+        }
+
+        hasReturned = true;
+        lastReturn = now;
+        receivedAtLastReturn = received;
+    }
+
+    void finishLook() noexcept
+    {
+        if (looking && leastShortfall != noShortfall && (double) leastShortfall > rate * toleranceMs / 1000.0)
+            lostFrames += (uint64_t) leastShortfall;
+
+        looking = false;
     }
 
     // As the loop runs, whenever data has come in; readable counts
@@ -452,6 +536,7 @@ private:
             self.copyIn (data != nullptr ? static_cast<const uint8_t*> (data) + (size_t) size1 * self.frameBytes : nullptr,
                          start2, size2);
             self.queue.finishedWrite (size1 + size2);
+            self.received += size1 + size2;
 
             pa_stream_drop (s);
             readable -= juce::jmin (readable, bytes);
@@ -472,9 +557,26 @@ private:
 
     std::shared_ptr<Stream> stream;
     const size_t frameBytes;
+    const int maxPacketFrames;
+    const double rate;
+    // A quarter of the server's buffer: an absence shorter than that cannot have filled it.
+    const Clock::duration stallThreshold;
     juce::AbstractFifo queue;
     std::vector<uint8_t> storage;
     std::atomic<bool> readFailed { false };
+
+    // The capture thread's own, like everything that runs as the loop runs.
+    static constexpr auto caughtUpWait = std::chrono::milliseconds (4);
+    static constexpr juce::int64 noShortfall = std::numeric_limits<juce::int64>::max();
+    juce::int64 received = 0;
+    bool hasReturned = false;
+    Clock::time_point lastReturn;
+    juce::int64 receivedAtLastReturn = 0;
+    bool looking = false;
+    Clock::time_point lookFrom, lookEnds;
+    juce::int64 receivedAtLookFrom = 0;
+    juce::int64 leastShortfall = noShortfall;
+    uint64_t lostFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PulseCaptureService)
 };
@@ -585,6 +687,7 @@ public:
         mode = streamMode;
         frameBytes = 4 * format.channels;
         bufferBytes = (uint32_t) pa_usec_to_bytes ((pa_usec_t) (bufferDuration / 10), &spec);
+        heldBytes = bufferBytes;
         const auto keep = (pa_stream_flags_t) (PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
 
         pa_buffer_attr attr {};
@@ -598,7 +701,9 @@ public:
 
         if (streamMode == StreamMode::loopback)
         {
-            attr.maxlength = bufferBytes;
+            // The server holds seconds for us while the capture is not reading (a loaded desktop, a
+            // debugger), while the fragments keep the delivery as prompt as the meter needs.
+            attr.maxlength = std::max (bufferBytes, (uint32_t) pa_usec_to_bytes ((pa_usec_t) connection->serverBufferMs * 1000, &spec));
             attr.fragsize = (uint32_t) pa_usec_to_bytes ((pa_usec_t) PulseAudioSystem::fragmentMs * 1000, &spec);
             result = pa_stream_connect_record (s, sink.monitorSource.c_str(), &attr,
                                                (pa_stream_flags_t) (keep | PA_STREAM_ADJUST_LATENCY));
@@ -624,7 +729,15 @@ public:
                                    return state == PA_STREAM_READY || ! PA_STREAM_IS_GOOD (state);
                                });
 
-        return pa_stream_get_state (s) == PA_STREAM_READY ? Status::ok : Status::failed;
+        if (pa_stream_get_state (s) != PA_STREAM_READY)
+            return Status::failed;
+
+        // The server may have granted another length than asked for.
+        if (const auto* granted = pa_stream_get_buffer_attr (s); granted != nullptr && streamMode == StreamMode::loopback)
+            heldBytes = std::max (granted->maxlength, bufferBytes);
+
+        sampleRate = spec.rate;
+        return Status::ok;
     }
 
     Status getCaptureService (std::unique_ptr<CaptureService>& service) override
@@ -632,7 +745,7 @@ public:
         if (stream == nullptr || mode != StreamMode::loopback)
             return Status::failed;
 
-        service = std::make_unique<PulseCaptureService> (stream, frameBytes, bufferBytes);
+        service = std::make_unique<PulseCaptureService> (stream, frameBytes, heldBytes, bufferBytes, (double) sampleRate);
         return Status::ok;
     }
 
@@ -693,7 +806,8 @@ private:
     std::shared_ptr<Stream> stream;
     StreamMode mode = StreamMode::loopback;
     int frameBytes = 0;
-    uint32_t bufferBytes = 0;
+    uint32_t bufferBytes = 0, heldBytes = 0;
+    uint32_t sampleRate = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PulseAudioClient)
 };
@@ -798,7 +912,7 @@ private:
 
 Status PulseAudioSystem::createEnumerator (std::unique_ptr<DeviceEnumerator>& enumerator)
 {
-    auto connection = Connection::open();
+    auto connection = Connection::open (serverBufferMs);
 
     if (connection == nullptr)
         return Status::failed;

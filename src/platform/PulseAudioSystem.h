@@ -19,7 +19,10 @@ namespace platform
 class PulseAudioSystem final : public AudioSystem
 {
 public:
-    PulseAudioSystem() = default;
+    /** heldMs: how much captured audio the server holds for us while the capture is not
+        reading; more than that is lost, and counted.
+    */
+    explicit PulseAudioSystem (int heldMs = defaultServerBufferMs) : serverBufferMs (heldMs) {}
 
     Status createEnumerator (std::unique_ptr<DeviceEnumerator>& enumerator) override;
 
@@ -32,7 +35,14 @@ public:
     */
     static constexpr int fragmentMs = 16;
 
+    /** Enough for a loaded desktop's stall or a moment in a debugger, and only memory: the
+        delivery keeps to the fragments above.
+    */
+    static constexpr int defaultServerBufferMs = 4000;
+
 private:
+    const int serverBufferMs;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PulseAudioSystem)
 };
 

@@ -119,6 +119,12 @@ void Recorder::push (const float* left, const float* right, int numFrames) noexc
         droppedFrames.fetch_add (numFrames);
 }
 
+void Recorder::addLostFrames (juce::int64 numFrames) noexcept
+{
+    if (numFrames > 0 && recording.load())
+        droppedFrames.fetch_add (numFrames);
+}
+
 juce::int64 Recorder::getFramesOnDisk() const noexcept
 {
     // Two channels of 32-bit float.

@@ -45,6 +45,11 @@ struct Recorder
     */
     void push (const float* left, const float* right, int numFrames) noexcept;
 
+    /** Frames the source lost before they could be pushed: missing from the file as surely as a
+        dropped block, and counted with those while recording. Never waits. Audio side.
+    */
+    void addLostFrames (juce::int64 numFrames) noexcept;
+
     /** Ends the recording in progress and returns its raw file, complete on disk once this returns;
         an empty file when no recording ran. Waits for the disk writes. Afterwards samplesWritten
         is the number of frames in the file, no marker lies past its end, and losses holds the

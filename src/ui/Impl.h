@@ -75,9 +75,12 @@ public:
 
     /** The same, for a producer that tells the rate of its block. A block at another rate than
         the one the view has adopted never reaches the recorder: the raw recording holds frames
-        of its header's rate only, and the tick ends it once it sees the new rate.
+        of its header's rate only, and the tick ends it once it sees the new rate. lostBefore:
+        frames of the source that never arrived, just before this block; a recording at the
+        block's rate counts them with the frames it dropped.
     */
-    void pushAudio (const float* left, const float* right, int frames, double blockRate) noexcept;
+    void pushAudio (const float* left, const float* right, int frames, double blockRate,
+                    juce::int64 lostBefore = 0) noexcept;
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,

@@ -32,8 +32,11 @@ void Impl::captureCallback (void* user, const float* left, const float* right, i
 
     view.captureInPush.store (1);
 
+    // Taken even while muted, so that no later recording counts them.
+    const auto lost = view.loopback.takeLostFrames();
+
     if (! view.captureMuted.load())
-        view.pushAudio (left, right, frames, view.loopback.getDeliveringRate());
+        view.pushAudio (left, right, frames, view.loopback.getDeliveringRate(), lost);
 
     view.captureInPush.store (0);
 }
@@ -43,14 +46,18 @@ void Impl::pushAudio (const float* left, const float* right, int frames) noexcep
     pushAudio (left, right, frames, intakeRate.load());
 }
 
-void Impl::pushAudio (const float* left, const float* right, int frames, double blockRate) noexcept
+void Impl::pushAudio (const float* left, const float* right, int frames, double blockRate,
+                      juce::int64 lostBefore) noexcept
 {
     analyser.pushSamples (left, right, frames);
 
     // The recording started at the adopted rate, and the tick ends it before it adopts another,
     // so this one comparison keeps every frame of a new rate out of it.
     if (std::abs (blockRate - intakeRate.load()) <= 1.0)
+    {
+        recorder.addLostFrames (lostBefore);
         recorder.push (left, right, frames);
+    }
 }
 
 void Impl::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -22,10 +23,17 @@ struct Recording
     static void callback (void* user, const float* left, const float* right, int frames)
     {
         auto& r = *static_cast<Recording*> (user);
-        const std::lock_guard<std::mutex> guard (r.lock);
-        r.left.insert (r.left.end(), left, left + frames);
-        r.right.insert (r.right.end(), right, right + frames);
-        r.blocks.push_back (frames);
+
+        {
+            const std::lock_guard<std::mutex> guard (r.lock);
+            r.left.insert (r.left.end(), left, left + frames);
+            r.right.insert (r.right.end(), right, right + frames);
+            r.blocks.push_back (frames);
+        }
+
+        // The capture thread does not read while its callback keeps it, as under a loaded desktop.
+        if (const int ms = r.stallMs.exchange (0); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     }
 
     size_t size()
@@ -37,6 +45,7 @@ struct Recording
     std::mutex lock;
     std::vector<float> left, right;
     std::vector<int> blocks;
+    std::atomic<int> stallMs { 0 };
 };
 
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
@@ -321,4 +330,119 @@ TEST_F (LoopbackCapturePulse, WithoutAServerTheConnectionFailureIsReported)
     EXPECT_FALSE (capture.start (&Recording::callback, &recording));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
     EXPECT_EQ (capture.getLastError(), "No se pudo abrir el audio de Windows");
+}
+
+TEST_F (LoopbackCapturePulse, AStalledCaptureLosesNothingTheServerHoldsAndCountsWhatItDoesNot)
+{
+    const double rate = server.getDefaultSinkRate();
+    ASSERT_GT (rate, 0.0);
+
+    // Each frame carries its own number, split over the two channels in steps a 16-bit sink
+    // carries exactly, from 1 so that no frame of it reads as silence.
+    const auto part = [] (juce::int64 frame, int channel)
+    {
+        const auto number = frame + 1;
+        return (float) ((channel == 0 ? number % 65536 : number / 65536) - 32768) / 32768.0f;
+    };
+
+    const auto numberOf = [] (float left, float right)
+    {
+        return (juce::int64) std::lround (right * 32768.0f + 32768.0f) * 65536
+             + (juce::int64) std::lround (left * 32768.0f + 32768.0f) - 1;
+    };
+
+    const auto file = server.getFolder().getChildFile ("numbered.wav");
+    const auto played = (juce::int64) (5.0 * rate);
+    testaudio::writeFloatWav (file, rate, 2, played, part);
+
+    struct Case
+    {
+        int serverBufferMs, stallMs;
+        bool overflows;
+    };
+
+    // Held: the server keeps a second's stall for us. Lost: a stall far longer than it holds.
+    for (const auto& c : { Case { platform::PulseAudioSystem::defaultServerBufferMs, 1000, false },
+                           Case { 500, 3500, true } })
+    {
+        SCOPED_TRACE (c.stallMs);
+        platform::PulseAudioSystem system (c.serverBufferMs);
+        LoopbackCapture stalling (system);
+        Recording numbered;
+
+        ASSERT_TRUE (stalling.start (&Recording::callback, &numbered)) << stalling.getLastError();
+        ASSERT_TRUE (waitUntil ([&] { return numbered.size() > (size_t) (rate * 0.2); }, 5000));
+
+        auto player = server.play (file);
+        ASSERT_NE (player, nullptr);
+
+        const auto firstNumbered = [&]
+        {
+            const std::lock_guard<std::mutex> guard (numbered.lock);
+            return std::find_if (numbered.left.begin(), numbered.left.end(), [] (float v) { return v != 0.0f; })
+                 - numbered.left.begin();
+        };
+
+        const auto silent = (std::ptrdiff_t) numbered.size();
+        ASSERT_TRUE (waitUntil ([&] { return firstNumbered() < (std::ptrdiff_t) numbered.size() - (std::ptrdiff_t) rate / 2; }, 5000));
+        numbered.stallMs.store (c.stallMs);
+
+        ASSERT_TRUE (player->waitForProcessToFinish (15000));
+
+        const auto lastArrived = [&]
+        {
+            const std::lock_guard<std::mutex> guard (numbered.lock);
+
+            for (auto i = numbered.left.size(); i-- > (size_t) silent;)
+                if (numbered.left[i] != 0.0f || numbered.right[i] != 0.0f)
+                    return numberOf (numbered.left[i], numbered.right[i]) == played - 1;
+
+            return false;
+        };
+
+        // A loss is told once the delivery has settled after the stall, with a block that follows.
+        juce::int64 lost = 0;
+        ASSERT_TRUE (waitUntil ([&]
+                                {
+                                    lost += stalling.takeLostFrames();
+                                    return lastArrived() && (lost > 0) == c.overflows;
+                                },
+                                5000));
+        stalling.stop();
+        lost += stalling.takeLostFrames();
+
+        const std::lock_guard<std::mutex> guard (numbered.lock);
+        juce::int64 previous = -1, missing = 0, arrived = 0;
+        int outOfOrder = 0;
+
+        for (size_t i = (size_t) silent; i < numbered.left.size(); ++i)
+        {
+            if (numbered.left[i] == 0.0f && numbered.right[i] == 0.0f)
+                continue;
+
+            const auto number = numberOf (numbered.left[i], numbered.right[i]);
+
+            if (previous >= 0)
+            {
+                if (number <= previous)
+                    ++outOfOrder;
+                else
+                    missing += number - previous - 1;
+            }
+
+            previous = number;
+            ++arrived;
+        }
+
+        // The stream's very first frames may be left out; from there to the end nothing is.
+        ASSERT_EQ (previous, played - 1);
+        EXPECT_EQ (outOfOrder, 0);
+        EXPECT_EQ (missing > 0, c.overflows) << missing << " frames missing";
+
+        // The backlog comes in blocks no longer than the device's buffer, which the recorder's
+        // queue takes whole.
+        EXPECT_LE (*std::max_element (numbered.blocks.begin(), numbered.blocks.end()),
+                   (int) std::ceil (rate * (double) LoopbackCapture::bufferDuration / 1.0e7));
+        EXPECT_NEAR ((double) lost, (double) missing, 0.05 * rate) << arrived << " frames arrived";
+    }
 }

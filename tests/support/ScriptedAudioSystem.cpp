@@ -1,6 +1,7 @@
 #include "support/ScriptedAudioSystem.h"
 
 #include <cstring>
+#include <utility>
 
 namespace platform
 {
@@ -43,7 +44,13 @@ public:
         data = current.nullData ? nullptr : current.bytes.data();
         frames = current.frames;
         flags = current.flags;
+        lost += current.lostBefore;
         return Status::ok;
+    }
+
+    uint64_t takeLostFrames() noexcept override
+    {
+        return std::exchange (lost, (uint64_t) 0);
     }
 
     Status releaseBuffer (uint32_t) override
@@ -60,6 +67,7 @@ private:
     ScriptedAudioSystem& system;
     const int generation;
     Packet current;
+    uint64_t lost = 0;
 };
 
 class ScriptedAudioSystem::Render final : public RenderService

@@ -46,6 +46,9 @@ public:
         uint32_t frames = 0;
         uint32_t flags = 0;
         bool nullData = false;
+
+        // Frames the device lost just before this packet.
+        uint64_t lostBefore = 0;
     };
 
     ScriptedAudioSystem();

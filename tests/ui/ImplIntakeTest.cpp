@@ -290,6 +290,36 @@ TEST_F (ImplIntake, ACaptureSessionAtAnotherRateEndsTheRecordingAndOneAtTheSameR
     }
 }
 
+TEST_F (ImplIntake, FramesTheCaptureLostWhileRecordingAreToldInTheResult)
+{
+    chooseSource (0);
+    platform::ScriptedAudioSystem system;
+    nuv::Impl view (system);
+    view.stopTimer();
+    view.settings.normalize = false;
+
+    const auto lostBefore = [] (int frames, uint64_t lost)
+    {
+        auto packet = constantPacket (frames, 0.25f);
+        packet.lostBefore = lost;
+        return packet;
+    };
+
+    // Lost before the recording: not its loss.
+    system.queuePacket (lostBefore (4800, 9600));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 4800 && view.captureInPush.load() == 0; }, 2000));
+
+    view.toggleRecording();
+    system.queuePacket (lostBefore (24000, 0));
+    system.queuePacket (lostBefore (24000, 72000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 48000; }, 2000));
+    view.toggleRecording();
+
+    EXPECT_EQ (view.recorder.losses.droppedFrames, 72000);
+    EXPECT_EQ (finishedRaw (view).samples.getNumSamples(), 48000);
+    EXPECT_TRUE (view.toastText.endsWith ("se perdieron 1.5 s de audio")) << view.toastText;
+}
+
 TEST_F (ImplIntake, AnInputDeviceAtAnotherRateOrASourceSwitchEndsTheRecording)
 {
     NoSoundServer noServer;
