@@ -46,8 +46,14 @@ void NuvaroApp::initialise (const juce::String&)
     switch (instanceChannel->claim())
     {
         case SingleInstance::Claim::heldElsewhere:
-            // Raise the running window and end without one of our own.
-            SingleInstance::handOver (instanceChannelName, 3000);
+            // Raise the running window and end without one of our own. A holder that never
+            // answers (hung, or stopped) leaves the user with nothing on screen: say why.
+            if (! SingleInstance::handOver (instanceChannelName, 3000))
+            {
+                std::fprintf (stderr, "%s\n", juce::String::fromUTF8 (u8"NÚVARO: otro NÚVARO tiene el bloqueo de instancia y no respondió").toRawUTF8());
+                setApplicationReturnValue (1);
+            }
+
             instanceChannel.reset();
             quit();
             return;

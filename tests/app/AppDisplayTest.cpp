@@ -1,6 +1,8 @@
+#include "app/NuvaroApp.h"
 #include "app/Settings.h"
 #include "app/WindowState.h"
 #include "app/XvfbServer.h"
+#include "platform/SingleInstance.h"
 #include "support/PulseServer.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
@@ -225,6 +227,23 @@ TEST_F (AppDisplayTest, ASecondStartRaisesTheRunningWindowAndEnds)
     EXPECT_TRUE (first.isRunning());
 
     ASSERT_TRUE (closeAndWait (first, window));
+}
+
+TEST_F (AppDisplayTest, ALockHeldByAnInstanceThatNeverAnswersFailsInOneLine)
+{
+    // The lock taken as a hung instance would hold it: nobody listens behind it.
+    SingleInstance holder (NuvaroApp::instanceChannelName);
+    ASSERT_EQ (holder.claim(), SingleInstance::Claim::acquired);
+
+    auto& app = launch ({}, juce::ChildProcess::wantStdErr);
+    ASSERT_TRUE (app.waitForProcessToFinish (30000));
+    EXPECT_NE (app.getExitCode(), 0u);
+
+    const auto output = app.readAllProcessOutput();
+    EXPECT_TRUE (output.startsWith (juce::String::fromUTF8 (u8"NÚVARO: otro NÚVARO"))) << output;
+    EXPECT_TRUE (output.contains (juce::String::fromUTF8 (u8"no respondió"))) << output;
+    EXPECT_EQ (juce::StringArray::fromLines (output.trimEnd()).size(), 1) << output;
+    EXPECT_TRUE (windowsNamed ("VARO").isEmpty());
 }
 
 TEST_F (AppDisplayTest, ClosingStoresTheMovedStripAndQuits)
