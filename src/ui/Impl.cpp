@@ -93,6 +93,7 @@ void Impl::tick (double seconds)
 
     analyser.update (seconds);
     checkRecording();
+    releaseKeysUp();
 
     if (themeFade < 1.0f)
     {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace nuv
@@ -212,12 +213,23 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    void parentHierarchyChanged() override;
 
     /** Acts on one of the command keys (R, M, T, F, upper-cased) for one physical press: the
         repeats of a held key are used but do nothing. False for other keys, and for F without
         a window control.
     */
-    bool handleCommandKey (juce::juce_wchar key, juce::uint32 now);
+    bool handleCommandKey (juce::juce_wchar key);
+
+    /** Lets go of the held command keys that are up. The view hears of every key event while it
+        has the focus; the tick catches a release that went elsewhere.
+    */
+    void releaseKeysUp();
+
+    /** The framework's key state of a command key (R, M, T, F): it follows the key events of all
+        our windows, and the keyboard's state whenever one of them gets the focus.
+    */
+    static bool isCommandKeyDown (juce::juce_wchar key);
 
     /** Shows the last saved file in the file manager while its success message lasts; false
         when there is none to show.
@@ -421,6 +433,9 @@ public:
     juce::uint32 toastExpiry = 0;
     juce::uint32 markerFlashExpiry = 0;
     KeyRepeatFilter keyRepeats;
+    // Whether a command key is down, for tests that play key events to the view; when empty, the
+    // framework's key state answers once the view is on screen.
+    std::function<bool (juce::juce_wchar)> isKeyDown;
     juce::ComponentDragger dragger;
     bool dragging = false;
     std::unique_ptr<juce::FileChooser> folderChooser;

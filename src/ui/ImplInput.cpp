@@ -1,5 +1,6 @@
 #include "ui/Impl.h"
 
+#include "platform/DetectableAutoRepeat.h"
 #include "platform/FileManager.h"
 
 #include <cwctype>
@@ -135,13 +136,20 @@ void Impl::mouseDrag (const juce::MouseEvent& e)
     dragger.dragComponent (top, e.getEventRelativeTo (top), nullptr);
 }
 
-bool Impl::keyPressed (const juce::KeyPress& key)
+void Impl::parentHierarchyChanged()
 {
-    return handleCommandKey ((juce::juce_wchar) std::towupper ((std::wint_t) key.getTextCharacter()),
-                             juce::Time::getMillisecondCounter());
+    // The key repeat filter tells a held key from a new press by the order of the key events
+    // alone, which takes a display that sends a release only when a key really goes up.
+    if (getPeer() != nullptr)
+        DetectableAutoRepeat::enable();
 }
 
-bool Impl::handleCommandKey (juce::juce_wchar key, juce::uint32 now)
+bool Impl::keyPressed (const juce::KeyPress& key)
+{
+    return handleCommandKey ((juce::juce_wchar) std::towupper ((std::wint_t) key.getTextCharacter()));
+}
+
+bool Impl::handleCommandKey (juce::juce_wchar key)
 {
     if (key != 'R' && key != 'M' && key != 'T' && key != 'F')
         return false;
@@ -151,7 +159,7 @@ bool Impl::handleCommandKey (juce::juce_wchar key, juce::uint32 now)
 
     // Auto-repeat would start and stop recordings, pile up markers and flip the window back and
     // forth for as long as the key is held.
-    if (! keyRepeats.press (key, now))
+    if (! keyRepeats.press (key))
         return true;
 
     switch (key)
@@ -176,18 +184,24 @@ bool Impl::handleCommandKey (juce::juce_wchar key, juce::uint32 now)
     return true;
 }
 
-bool Impl::keyStateChanged (bool isKeyDown)
+bool Impl::keyStateChanged (bool)
 {
-    if (! isKeyDown)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        for (const juce::juce_wchar key : { 'R', 'M', 'T', 'F' })
-            if (keyRepeats.isHeld (key) && ! juce::KeyPress::isKeyCurrentlyDown ((int) std::towlower ((std::wint_t) key)))
-                keyRepeats.release (key, now);
-    }
-
+    releaseKeysUp();
     return false;
+}
+
+void Impl::releaseKeysUp()
+{
+    if (isKeyDown != nullptr)
+        keyRepeats.releaseKeysUp (isKeyDown);
+    else if (getPeer() != nullptr)   // the framework's key state comes from the display we are shown on
+        keyRepeats.releaseKeysUp (isCommandKeyDown);
+}
+
+bool Impl::isCommandKeyDown (juce::juce_wchar key)
+{
+    // The framework's key state of a letter is kept under its lower case.
+    return juce::KeyPress::isKeyCurrentlyDown ((int) std::towlower ((std::wint_t) key));
 }
 
 } // namespace nuv

@@ -1,70 +1,26 @@
 #include "ui/KeyRepeatFilter.h"
 
-namespace
-{
-bool within (juce::uint32 from, juce::uint32 now, juce::uint32 limit) noexcept
-{
-    const auto elapsed = (juce::int32) (now - from);
-    return elapsed >= 0 && elapsed < (juce::int32) limit;
-}
-} // namespace
+#include <algorithm>
 
-KeyRepeatFilter::Key& KeyRepeatFilter::find (juce::juce_wchar key) noexcept
+bool KeyRepeatFilter::press (juce::juce_wchar key) noexcept
 {
-    for (auto& k : keys)
-        if (k.key == key)
-            return k;
+    if (isHeld (key))
+        return false;
 
-    // Only the view's few command keys come here; should more arrive, a key that is up makes room.
-    for (auto& k : keys)
-    {
-        if (k.key == 0 || ! k.down)
-        {
-            k = {};
-            k.key = key;
-            return k;
-        }
-    }
+    if (const auto free = std::find (held.begin(), held.end(), (juce::juce_wchar) 0); free != held.end())
+        *free = key;
+    else
+        jassertfalse;   // only the four command keys come here
 
-    keys[0] = {};
-    keys[0].key = key;
-    return keys[0];
+    return true;
 }
 
-bool KeyRepeatFilter::press (juce::juce_wchar key, juce::uint32 now) noexcept
+void KeyRepeatFilter::release (juce::juce_wchar key) noexcept
 {
-    auto& k = find (key);
-
-    const bool repeat = (k.down && within (k.lastPress, now, heldForgetMs))
-                     || (! k.down && k.released && within (k.releasedAt, now, repeatPairMs)
-                         && ! within (k.pressedAt, k.releasedAt, tapMs));
-
-    if (! repeat)
-        k.pressedAt = now;
-
-    k.down = true;
-    k.released = false;
-    k.lastPress = now;
-    return ! repeat;
-}
-
-void KeyRepeatFilter::release (juce::juce_wchar key, juce::uint32 now) noexcept
-{
-    auto& k = find (key);
-
-    if (! k.down)
-        return;
-
-    k.down = false;
-    k.released = true;
-    k.releasedAt = now;
+    std::replace (held.begin(), held.end(), key, (juce::juce_wchar) 0);
 }
 
 bool KeyRepeatFilter::isHeld (juce::juce_wchar key) const noexcept
 {
-    for (const auto& k : keys)
-        if (k.key == key)
-            return k.down;
-
-    return false;
+    return key != 0 && std::find (held.begin(), held.end(), key) != held.end();
 }

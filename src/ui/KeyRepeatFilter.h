@@ -6,47 +6,39 @@
 
 /** Tells the first press of a held key from the presses that the keyboard's auto-repeat adds.
 
-    On X11 a held key repeats either as more presses without a release, or as release and press
-    pairs that arrive together once the key has been down for the repeat delay; a press whose
-    release was lost (sent to a window that has since gone) looks held for ever. So a key counts
-    as held while presses keep coming, and a press right after the release of a key held longer
-    than a tap is a repeat; a key that stays silent longer than any repeat delay is free again.
+    A held key repeats as more presses; the display sends its release only when the key really
+    goes up (the view asks for that, see DetectableAutoRepeat). So a press counts only when the
+    key was up before it. Nothing here looks at the clock: the message thread may handle a key's
+    events long after they happened (a stall queues them), and only their order still tells a
+    repeat from a new press.
 
-    Times are the millisecond counter's, compared by signed difference so its wrap does no harm.
+    A release can miss the view (it went to another window, or to a native window that has since
+    been replaced): the framework's own key state, which follows every key event it handles and
+    the keyboard's state whenever one of our windows gets the focus, then tells that the key is
+    up, and releaseKeysUp() lets go of it.
 */
 class KeyRepeatFilter final
 {
 public:
-    /** Longer than any keyboard's delay before the first repeat. */
-    static constexpr juce::uint32 heldForgetMs = 1000;
+    /** A press of the key; true when it begins a physical press, false for a repeat. */
+    bool press (juce::juce_wchar key) noexcept;
 
-    /** Shorter than any two presses a hand makes, longer than the gap inside a repeat pair. */
-    static constexpr juce::uint32 repeatPairMs = 30;
+    /** The key is up. */
+    void release (juce::juce_wchar key) noexcept;
 
-    /** Shorter than any keyboard's delay before the first repeat: a key released sooner was
-        tapped, and a press right after it is a new one.
-    */
-    static constexpr juce::uint32 tapMs = 200;
-
-    /** A press of the key at now; true when it begins a physical press, false for a repeat. */
-    bool press (juce::juce_wchar key, juce::uint32 now) noexcept;
-
-    /** The key is up at now. */
-    void release (juce::juce_wchar key, juce::uint32 now) noexcept;
+    /** Lets go of every held key for which isDown (key) is false. */
+    template <typename IsDown>
+    void releaseKeysUp (IsDown&& isDown)
+    {
+        for (auto& key : held)
+            if (key != 0 && ! isDown (key))
+                key = 0;
+    }
 
     /** Whether the key is taken as held. */
     bool isHeld (juce::juce_wchar key) const noexcept;
 
 private:
-    struct Key
-    {
-        juce::juce_wchar key = 0;
-        bool down = false;
-        bool released = false;
-        juce::uint32 pressedAt = 0, lastPress = 0, releasedAt = 0;
-    };
-
-    Key& find (juce::juce_wchar key) noexcept;
-
-    std::array<Key, 8> keys {};
+    // One place for each of the view's four command keys.
+    std::array<juce::juce_wchar, 4> held {};
 };

@@ -300,6 +300,67 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
     ASSERT_TRUE (closeAndWait (app, bigWindow));
 }
 
+TEST_F (AppDisplayTest, AHeldKeyActsOnceWhileTheProgramStalls)
+{
+    const auto folder = scratch().getChildFile ("recordings");
+    Settings settings;
+    settings.folder = folder.getFullPathName();
+    ASSERT_TRUE (settings.save());
+
+    // Through a shell that tells the program's process id before it becomes the program.
+    const auto pidFile = scratch().getChildFile ("app.pid");
+    processes.push_back (std::make_unique<juce::ChildProcess>());
+    ASSERT_TRUE (processes.back()->start (juce::StringArray { "sh", "-c", "echo $$ > '" + pidFile.getFullPathName() + "'; exec '"
+                                                                              + applicationFile().getFullPathName() + "'" },
+                                          0));
+
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 0);
+
+    int theme = settings.theme;
+
+    // Held as a hand holds it while the program stops for longer than the keyboard's repeat
+    // delay, then repeating on for a while it runs. A T after it, once done, shows that all of
+    // the key's events have been handled.
+    const auto holdThroughAStall = [&] (const char* key)
+    {
+        const auto active = windowsNamed ("VARO");
+        runCommand ({ "xdotool", "windowactivate", "--sync", active.isEmpty() ? window : active[0], "keydown", key });
+        juce::Thread::sleep (200);
+        ::kill (pid, SIGSTOP);
+        juce::Thread::sleep (1200);
+        ::kill (pid, SIGCONT);
+        juce::Thread::sleep (1500);
+        runCommand ({ "xdotool", "keyup", key, "key", "t" });
+
+        ++theme;
+        return waitFor ([&]
+        {
+            Settings stored;
+            stored.load();
+            return stored.theme == theme % 8;
+        }, 20000);
+    };
+
+    const auto markers = [&]
+    {
+        const auto files = folder.findChildFiles (juce::File::findFiles, false, "*_marcas.txt");
+        return files.isEmpty() ? 0 : juce::StringArray::fromLines (files[0].loadFileAsString().trim()).size();
+    };
+
+    ASSERT_TRUE (holdThroughAStall ("r"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav"), 1);
+
+    ASSERT_TRUE (holdThroughAStall ("m"));
+    EXPECT_EQ (markers(), 1) << "markers set: one recording running, one marker";
+
+    ASSERT_TRUE (holdThroughAStall ("f"));
+    EXPECT_TRUE (storedState().isBig);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << "the recording still runs";
+}
+
 TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
 {
     PulseServer pulse;

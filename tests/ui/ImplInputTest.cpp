@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 
 #include <cwctype>
+#include <set>
 
 namespace
 {
@@ -34,6 +35,87 @@ namespace
         return mouseAt (view, p, p, mods);
     }
 
+    /** X's key events for the view, each with X's own time stamp, as a stalled message thread finds
+        them queued. The view asks for detectable auto-repeat: a held key repeats as presses alone.
+    */
+    struct XKeyEvent
+    {
+        enum Type { press, release, releaseElsewhere, stall };
+
+        Type type;
+        juce::juce_wchar key;
+        juce::uint32 time;
+    };
+
+    /** Hands the events to the view as the framework does: its key state follows each of them, and
+        the view hears of each, unless it went to another window. Between the events the timer
+        ticks, except from a stall on: the message thread is held up for longer than any keyboard's
+        repeat delay, then takes the rest of the queue at once.
+    */
+    void play (nuv::Impl& view, const std::vector<XKeyEvent>& events)
+    {
+        std::set<juce::juce_wchar> down;
+        view.isKeyDown = [&] (juce::juce_wchar key) { return down.count (key) > 0; };
+        bool stalled = false;
+
+        for (const auto& e : events)
+        {
+            if (e.type == XKeyEvent::stall)
+            {
+                juce::Thread::sleep (1100);
+                stalled = true;
+                continue;
+            }
+
+            if (e.type == XKeyEvent::press)
+            {
+                down.insert (e.key);
+                view.keyStateChanged (true);
+                EXPECT_TRUE (view.keyPressed (juce::KeyPress ((int) std::towlower ((std::wint_t) e.key), {}, e.key)));
+            }
+            else
+            {
+                down.erase (e.key);
+
+                if (e.type == XKeyEvent::release)
+                    view.keyStateChanged (false);
+            }
+
+            if (! stalled)
+                view.tick (nuv::Impl::tickSeconds);
+        }
+
+        view.tick (nuv::Impl::tickSeconds);
+        view.isKeyDown = nullptr;
+    }
+
+    /** A key pressed at from and held until until, repeating every 40 ms after 660 ms, then the
+        given end (a press: none, the key stays down). The message thread stalls after stallAfter
+        events when that is not 0.
+    */
+    std::vector<XKeyEvent> held (juce::juce_wchar key, juce::uint32 from, juce::uint32 until, size_t stallAfter = 0,
+                                 XKeyEvent::Type end = XKeyEvent::release)
+    {
+        std::vector<XKeyEvent> events { { XKeyEvent::press, key, from } };
+
+        for (auto t = from + 660; t < until; t += 40)
+            events.push_back ({ XKeyEvent::press, key, t });
+
+        if (end != XKeyEvent::press)
+            events.push_back ({ end, key, until });
+
+        if (stallAfter > 0)
+            events.insert (events.begin() + (std::ptrdiff_t) stallAfter, { XKeyEvent::stall, 0, 0 });
+
+        return events;
+    }
+
+    std::vector<XKeyEvent> operator+ (std::vector<XKeyEvent> a, const std::vector<XKeyEvent>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    }
+
     int storedTheme()
     {
         const auto json = juce::JSON::parse (Settings::getSettingsFile());
@@ -44,7 +126,7 @@ namespace
     bool keyUsed (nuv::Impl& view, juce::juce_wchar c)
     {
         const auto used = view.keyPressed (juce::KeyPress (c, juce::ModifierKeys(), c));
-        view.keyRepeats.release ((juce::juce_wchar) std::towupper ((std::wint_t) c), juce::Time::getMillisecondCounter());
+        view.keyRepeats.release ((juce::juce_wchar) std::towupper ((std::wint_t) c));
         return used;
     }
 }
@@ -326,76 +408,46 @@ TEST_F (ImplInputTest, HandCursorOverButtonsAndRepaintOnlyWhenTheHoverChanges)
     view.setCachedComponentImage (nullptr);
 }
 
-TEST_F (ImplInputTest, AHeldKeyActsOncePerPhysicalPress)
+TEST_F (ImplInputTest, AHeldKeyActsOncePerPhysicalPressWhateverTheStalls)
 {
-    struct Event
-    {
-        bool press;
-        juce::uint32 at;
-    };
-
-    /** A key held from 0 for the given time, repeating every 40 ms after 660 ms, as X11 does,
-        either as presses alone or as release and press pairs; released at the end unless lost.
-    */
-    const auto held = [] (juce::uint32 until, bool pairs, bool released)
-    {
-        std::vector<Event> events { { true, 0 } };
-
-        for (juce::uint32 t = 660; t < until; t += 40)
-        {
-            if (pairs)
-                events.push_back ({ false, t });
-
-            events.push_back ({ true, t + 1 });
-        }
-
-        if (released)
-            events.push_back ({ false, until });
-
-        return events;
-    };
+    using E = XKeyEvent;
+    FakeWindowControl window;
+    view.setWindowControl (&window);
 
     const struct
     {
         const char* name;
-        std::vector<Event> events;
-        size_t actions;
+        std::vector<XKeyEvent> events;
+        size_t recordings, markers, flips;
     } cases[] = {
-        { "held 3 s, repeats as presses", held (3000, false, true), 1 },
-        { "held 3 s, repeats as release and press pairs", held (3000, true, true), 1 },
-        { "release lost, the server repeating on", held (20000, false, false), 1 },
-        { "two taps", { { true, 0 }, { false, 100 }, { true, 300 }, { false, 400 } }, 2 },
-        { "a quick double tap", { { true, 0 }, { false, 60 }, { true, 75 }, { false, 130 } }, 2 },
-        { "release lost, then a new press", { { true, 0 }, { true, 3000 } }, 2 },
-        { "held across the counter's wrap", { { true, 0xfffffe00u }, { true, 0xfffffe00u + 660 }, { true, 0xfffffe00u + 700 } }, 1 },
+        { "held R from idle, a stall after its first repeat", held ('R', 0, 3000, 3), 1, 0, 0 },
+        { "held M while recording, a stall after its press", held ('R', 0, 1000) + held ('M', 2000, 5000, 1), 1, 1, 0 },
+        { "held F", held ('F', 0, 3000), 0, 0, 1 },
+        { "a quick double tap across a stall", { { E::press, 'F', 0 }, { E::stall, 0, 0 }, { E::release, 'F', 60 },
+                                                 { E::press, 'F', 75 }, { E::release, 'F', 130 } }, 0, 0, 2 },
+        { "held F, its release lost, the server repeating on", held ('F', 0, 20000, 0, E::press), 0, 0, 1 },
+        { "held F, released in another window, pressed again", held ('F', 0, 1000, 0, E::releaseElsewhere) + held ('F', 2000, 2100),
+          0, 0, 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        FakeWindowControl window;
-        view.setWindowControl (&window);
         view.keyRepeats = {};
+        window.bigRequests.clear();
+        const auto folder = view.settings.getRecordingsFolder();
+        folder.deleteRecursively();
 
-        for (const auto& e : c.events)
-        {
-            if (e.press)
-                EXPECT_TRUE (view.handleCommandKey ('F', e.at));
-            else
-                view.keyRepeats.release ('F', e.at);
-        }
+        play (view, c.events);
 
-        EXPECT_EQ (window.bigRequests.size(), c.actions);
+        EXPECT_EQ ((size_t) folder.findChildFiles (juce::File::findFiles, false, "*_original.wav").size(), c.recordings);
+        EXPECT_EQ (view.recorder.recording.load(), c.recordings % 2 == 1);
+        EXPECT_EQ (view.recorder.markerSeconds.size(), c.markers);
+        EXPECT_EQ (window.bigRequests.size(), c.flips);
+
+        view.recorder.stop();
+        view.recorder.markerSeconds.clear();
     }
 
     view.setWindowControl (nullptr);
-
-    // R and M held for seconds: one recording, one marker.
-    for (const auto key : { 'R', 'M' })
-        for (juce::uint32 t = 0; t < 3000; t += (t == 0 ? 660 : 40))
-            view.handleCommandKey (key, 100000 + t);
-
-    EXPECT_TRUE (view.recorder.recording.load());
-    EXPECT_EQ (view.recorder.markerSeconds.size(), 1u);
-    view.recorder.stop();
 }
