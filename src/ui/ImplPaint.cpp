@@ -640,7 +640,7 @@ Impl::LiveTexts Impl::getLiveTexts (const Theme& t, const Layout& layout) const
 void Impl::drawLiveText (juce::Graphics& g, const LiveText& text)
 {
     if (! text.box.isEmpty() && g.clipRegionIntersects (text.box.getSmallestIntegerContainer().expanded ((int) textSlack)))
-        drawTextLine (g, text.text, text.box, makeMonoFont (text.fontHeight, text.bold), text.colour, text.justification);
+        drawReading (g, text.text, text.box, makeMonoFont (text.fontHeight, text.bold), text.colour, text.justification);
 }
 
 juce::Rectangle<float> Impl::getStatusBox (const Layout& layout) const

@@ -238,8 +238,8 @@ void Impl::paintSpectrum (juce::Graphics& g, const Theme& t, juce::Rectangle<flo
         g.setColour (t.c0.withAlpha ((juce::uint8) 0xd9));
         g.fillRect (box);
 
-        drawTextLine (g, readout.text, box.translated (6.0f, 0.0f), SpectrumReadout::getFont(), t.c5,
-                      juce::Justification::centredLeft);
+        drawReading (g, readout.text, box.translated (6.0f, 0.0f), SpectrumReadout::getFont(), t.c5,
+                     juce::Justification::centredLeft);
     }
 
     if (Layout::isBigLook ((float) getHeight()))

@@ -191,7 +191,7 @@ private:
     std::array<juce::uint8, numAscii * numAscii> asciiPairs {};
 };
 
-/** Every font's table, and the line that drawTextLine puts together. Deleted with the
+/** Every font's table, and the line that drawReading puts together. Deleted with the
     framework's own font caches at shutdown, as it holds fonts and their typefaces.
 */
 class GlyphTables final : public juce::DeletedAtShutdown
@@ -241,6 +241,14 @@ bool layOutSimply (const juce::Font& font, const juce::String& text, SetLine& li
 
 void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Font font, juce::Colour colour, juce::Justification justification)
+{
+    g.setFont (font);
+    g.setColour (colour);
+    g.drawText (text, area, justification, false);
+}
+
+void drawReading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  juce::Font font, juce::Colour colour, juce::Justification justification)
 {
     g.setFont (font);
     g.setColour (colour);

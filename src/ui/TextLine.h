@@ -9,6 +9,13 @@ juce::Font makeMonoFont (float height, bool bold);
 void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Font font, juce::Colour colour, juce::Justification justification);
 
+/** As drawTextLine, to the very pixel, for a reading whose text changes with nearly every frame:
+    the line is put together from the font's glyphs, each shaped once, where it can be. Shaping
+    every new reading's line afresh costs the running meter about a per cent of a core.
+*/
+void drawReading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  juce::Font font, juce::Colour colour, juce::Justification justification);
+
 /** The width of a text in a font, as the painting measures its boxes. */
 float getTextWidth (const juce::Font& font, const juce::String& text);
 
@@ -34,7 +41,7 @@ juce::String formatSpectrumNote (float frequency);
 */
 juce::String formatRecordedSize (juce::int64 frames);
 
-/** True when drawTextLine and getTextWidth set this text from the font's glyphs shaped one by
+/** True when drawReading and getTextWidth set this text from the font's glyphs shaped one by
     one, rather than shaping the whole line; the pixels are the same either way.
 */
 bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text);

@@ -119,7 +119,7 @@ TEST (TextLine, LinesSetFromSingleGlyphsMatchTheShapedLines)
         }
         else
         {
-            drawTextLine (g, text, area, font, juce::Colour (0xffc9d3ea), j);
+            drawReading (g, text, area, font, juce::Colour (0xffc9d3ea), j);
         }
 
         return image;
