@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 #include "ui/Impl.h"
+#include "ui/TextLine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,8 +40,10 @@ struct PaintFixture
         feed (60 * 4);
     }
 
-    /** Ticks of pink noise into the view: Voss-McCartney, a little different on the two sides. */
-    void feed (int ticks)
+    /** Ticks of pink noise into the view: Voss-McCartney, a little different on the two sides;
+        each followed by the view's tick unless told otherwise.
+    */
+    void feed (int ticks, bool tickToo = true)
     {
         std::uniform_real_distribution<float> white (-1.0f, 1.0f);
         std::vector<float> left (800), right (800);
@@ -63,7 +66,9 @@ struct PaintFixture
             }
 
             view->pushAudioAtRate (left.data(), right.data(), (int) left.size(), 48000.0);
-            view->tick (1.0 / 60.0);
+
+            if (tickToo)
+                view->tick (1.0 / 60.0);
         }
     }
 
@@ -226,6 +231,84 @@ void paintTickFrame (benchmark::State& state, int width, int height)
     state.counters["rectangles"] = rectangles / (double) lists.size();
 }
 
+/** What setting the live readings from single glyphs saves the running meter: ticks of pink noise,
+    each tick with its repaint as the window does it, timed together (the tick measures the
+    spectrum's readout, the paint draws the readings). In blocks of 60 ticks, the readings set from
+    single glyphs and by the framework's drawText and getStringWidth in turn, 20 blocks of each:
+    "glyphs_ms" and "drawtext_ms", mean milliseconds of a tick and its frame, their ratio, and the
+    median of the blocks' savings in milliseconds and in per cent of a core at 60 frames a second.
+    Each block sees new readings, as the meter does, so the framework's own cache of laid-out
+    texts gets the hits it would get.
+*/
+void readingsFromGlyphs (benchmark::State& state, int width, int height)
+{
+    auto& fixture = getFixture();
+    auto& view = *fixture.view;
+    view.setSize (width, height);
+    view.paintCaching = true;
+    fixture.feed (30);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    const auto blockMs = [&] (bool fromGlyphs)
+    {
+        const juce::ScopedValueSetter<bool> setting (readingsFromSingleGlyphs, fromGlyphs);
+        double total = 0.0;
+
+        for (int i = 0; i < 60; ++i)
+        {
+            fixture.feed (1, false);
+            const auto start = Clock::now();
+            view.tick (1.0 / 60.0);
+
+            if (view.frameRepaintWhole)
+            {
+                image.clear (image.getBounds());
+                juce::Graphics g (image);
+                view.paint (g);
+            }
+            else
+            {
+                for (const auto r : view.frameRepaint)
+                    image.clear (r);
+
+                juce::LowLevelGraphicsSoftwareRenderer context (image, {}, view.frameRepaint);
+                juce::Graphics g (context);
+                view.paint (g);
+            }
+
+            total += std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        }
+
+        return total / 60.0;
+    };
+
+    std::vector<double> savings;
+    double glyphs = 0.0, drawText = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < 20; ++block)
+        {
+            const auto a = blockMs (true);
+            const auto b = blockMs (false);
+            glyphs += a / 20.0;
+            drawText += b / 20.0;
+            savings.push_back (b - a);
+        }
+    }
+
+    std::nth_element (savings.begin(), savings.begin() + (long) savings.size() / 2, savings.end());
+    const auto saving = savings[savings.size() / 2];
+    state.counters["glyphs_ms"] = glyphs;
+    state.counters["drawtext_ms"] = drawText;
+    state.counters["ratio"] = glyphs / drawText;
+    state.counters["saving_ms"] = saving;
+    state.counters["saving_core_percent"] = saving * 60.0 / 10.0;
+}
+
+void BM_ReadingsFromGlyphsStrip (benchmark::State& state)   { readingsFromGlyphs (state, 1600, 130); }
+void BM_ReadingsFromGlyphsBig (benchmark::State& state)     { readingsFromGlyphs (state, 1400, 860); }
+
 void BM_TickFrameStrip (benchmark::State& state)   { paintTickFrame (state, 1600, 130); }
 void BM_TickFrameBig (benchmark::State& state)     { paintTickFrame (state, 1400, 860); }
 
@@ -238,3 +321,5 @@ BENCHMARK (BM_PaintStrip)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PaintBig)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TickFrameStrip)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TickFrameBig)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReadingsFromGlyphsStrip)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReadingsFromGlyphsBig)->Iterations (1)->Unit (benchmark::kMillisecond);

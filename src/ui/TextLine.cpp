@@ -247,9 +247,17 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     g.drawText (text, area, justification, false);
 }
 
+bool readingsFromSingleGlyphs = true;
+
 void drawReading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   juce::Font font, juce::Colour colour, juce::Justification justification)
 {
+    if (! readingsFromSingleGlyphs)
+    {
+        drawTextLine (g, text, area, font, colour, justification);
+        return;
+    }
+
     g.setFont (font);
     g.setColour (colour);
 
@@ -294,6 +302,9 @@ bool isSetFromSingleGlyphs (const juce::Font& font, const juce::String& text)
 
 float getTextWidth (const juce::Font& font, const juce::String& text)
 {
+    if (! readingsFromSingleGlyphs)
+        return juce::GlyphArrangement::getStringWidth (font, text);
+
     if (auto& line = GlyphTables::getInstance()->line; layOutSimply (font, text, line, false))
         return line.bounds.getWidth();
 

@@ -16,6 +16,11 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 void drawReading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   juce::Font font, juce::Colour colour, juce::Justification justification);
 
+/** Off only to measure drawReading and getTextWidth against the framework's drawText and
+    getStringWidth, which they then call. Message thread only.
+*/
+extern bool readingsFromSingleGlyphs;
+
 /** The width of a text in a font, as the painting measures its boxes. */
 float getTextWidth (const juce::Font& font, const juce::String& text);
 
