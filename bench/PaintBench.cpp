@@ -92,6 +92,18 @@ PaintFixture& getFixture()
     return fixture;
 }
 
+/** The fixture with its view at this size, drawn as it is drawn on screen, after half a second
+    more of pink noise.
+*/
+PaintFixture& getFixtureTicking (int width, int height)
+{
+    auto& fixture = getFixture();
+    fixture.view->setSize (width, height);
+    fixture.view->paintCaching = true;
+    fixture.feed (30);
+    return fixture;
+}
+
 /** Median milliseconds of one frame over many frames. */
 double medianFrameMs (nuv::Impl& view, juce::Image& image, int frames)
 {
@@ -147,9 +159,27 @@ void paintFrame (benchmark::State& state, int width, int height)
 }
 
 /** What the window does for a tick's repaint: clears the rectangles and paints the view clipped to
-    them (the whole view when the list is empty). Median milliseconds over many frames, taking the
-    lists in turn.
+    them (the whole view when the list is empty).
 */
+void paintAsTheWindowDoes (nuv::Impl& view, juce::Image& image, const juce::RectangleList<int>& list)
+{
+    if (list.isEmpty())
+    {
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        view.paint (g);
+        return;
+    }
+
+    for (const auto r : list)
+        image.clear (r);
+
+    juce::LowLevelGraphicsSoftwareRenderer context (image, {}, list);
+    juce::Graphics g (context);
+    view.paint (g);
+}
+
+/** The window's repaint, median milliseconds over many frames, taking the lists in turn. */
 double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vector<juce::RectangleList<int>>& lists, int frames)
 {
     std::vector<double> times;
@@ -160,22 +190,7 @@ double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vect
         const auto& list = lists[(size_t) i % lists.size()];
         const auto start = Clock::now();
 
-        if (list.isEmpty())
-        {
-            image.clear (image.getBounds());
-            juce::Graphics g (image);
-            view.paint (g);
-        }
-        else
-        {
-            for (const auto r : list)
-                image.clear (r);
-
-            juce::LowLevelGraphicsSoftwareRenderer context (image, {}, list);
-            juce::Graphics g (context);
-            view.paint (g);
-        }
-
+        paintAsTheWindowDoes (view, image, list);
         times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
     }
 
@@ -191,11 +206,8 @@ double medianWindowFrameMs (nuv::Impl& view, juce::Image& image, const std::vect
 */
 void paintTickFrame (benchmark::State& state, int width, int height)
 {
-    auto& fixture = getFixture();
+    auto& fixture = getFixtureTicking (width, height);
     auto& view = *fixture.view;
-    view.setSize (width, height);
-    view.paintCaching = true;
-    fixture.feed (30);
 
     std::vector<juce::RectangleList<int>> lists;
     double pixels = 0.0, rectangles = 0.0;
@@ -242,11 +254,8 @@ void paintTickFrame (benchmark::State& state, int width, int height)
 */
 void readingsFromGlyphs (benchmark::State& state, int width, int height)
 {
-    auto& fixture = getFixture();
+    auto& fixture = getFixtureTicking (width, height);
     auto& view = *fixture.view;
-    view.setSize (width, height);
-    view.paintCaching = true;
-    fixture.feed (30);
     juce::Image image (juce::Image::ARGB, width, height, true);
 
     const auto blockMs = [&] (bool fromGlyphs)
@@ -259,23 +268,7 @@ void readingsFromGlyphs (benchmark::State& state, int width, int height)
             fixture.feed (1, false);
             const auto start = Clock::now();
             view.tick (1.0 / 60.0);
-
-            if (view.frameRepaintWhole)
-            {
-                image.clear (image.getBounds());
-                juce::Graphics g (image);
-                view.paint (g);
-            }
-            else
-            {
-                for (const auto r : view.frameRepaint)
-                    image.clear (r);
-
-                juce::LowLevelGraphicsSoftwareRenderer context (image, {}, view.frameRepaint);
-                juce::Graphics g (context);
-                view.paint (g);
-            }
-
+            paintAsTheWindowDoes (view, image, view.frameRepaintWhole ? juce::RectangleList<int>() : view.frameRepaint);
             total += std::chrono::duration<double, std::milli> (Clock::now() - start).count();
         }
 
