@@ -259,7 +259,7 @@ bool LoopbackCapture::runSession (State& s)
     };
 
     if (s.system->createEnumerator (session.enumerator) != Status::ok)
-        return fail ("No se pudo abrir el audio de Windows");
+        return fail ("No se pudo abrir el audio del sistema");
 
     if (session.enumerator->getDefaultRenderEndpoint (session.endpoint) != Status::ok)
         return fail ("No hay una salida de audio activa");
@@ -290,7 +290,7 @@ bool LoopbackCapture::runSession (State& s)
     }
 
     if (session.client->initialise (StreamMode::loopback, bufferDuration, format) != Status::ok)
-        return fail ("Windows no permitio escuchar la salida (loopback)");
+        return fail ("El sistema de audio no permitio escuchar la salida (loopback)");
 
     if (session.client->getCaptureService (session.capture) != Status::ok)
         return fail ("No se pudo iniciar la captura");

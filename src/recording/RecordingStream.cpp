@@ -1,5 +1,7 @@
 #include "recording/RecordingStream.h"
 
+#include "platform/WriteFailure.h"
+
 void DiskWrites::reset() noexcept
 {
     dataBytes.store (0);
@@ -91,7 +93,7 @@ void RecordingStream::fail()
     if (file.getBytesFreeOnVolume() < 1024 * 1024)
         report.failure = "disco lleno";
     else if (status.failed())
-        report.failure = status.getErrorMessage();
+        report.failure = WriteFailure::describe (status.getErrorMessage());
     else
         report.failure = "error de escritura";
 

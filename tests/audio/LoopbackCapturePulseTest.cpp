@@ -323,13 +323,13 @@ TEST_F (LoopbackCapturePulse, WithoutAServerTheConnectionFailureIsReported)
 
     // A server that stops ends the running session; the next try finds no server.
     server.stop();
-    ASSERT_TRUE (waitUntil ([&] { return capture.getLastError() == "No se pudo abrir el audio de Windows"; }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return capture.getLastError() == "No se pudo abrir el audio del sistema"; }, 5000));
     capture.stop();
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
     EXPECT_FALSE (capture.start (&Recording::callback, &recording));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
-    EXPECT_EQ (capture.getLastError(), "No se pudo abrir el audio de Windows");
+    EXPECT_EQ (capture.getLastError(), "No se pudo abrir el audio del sistema");
 }
 
 TEST_F (LoopbackCapturePulse, AStalledCaptureLosesNothingTheServerHoldsAndCountsWhatItDoesNot)

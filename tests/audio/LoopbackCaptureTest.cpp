@@ -322,11 +322,11 @@ TEST (LoopbackCapture, EachFailingSetUpStepGivesItsText)
     };
 
     const Case cases[] = {
-        { Step::createEnumerator, "No se pudo abrir el audio de Windows" },
+        { Step::createEnumerator, "No se pudo abrir el audio del sistema" },
         { Step::getDefaultEndpoint, "No hay una salida de audio activa" },
         { Step::activateCapture, "No se pudo activar la salida" },
         { Step::getMixFormat, "Formato de audio desconocido" },
-        { Step::initialiseLoopback, "Windows no permitio escuchar la salida (loopback)" },
+        { Step::initialiseLoopback, "El sistema de audio no permitio escuchar la salida (loopback)" },
         { Step::getCaptureService, "No se pudo iniciar la captura" },
         { Step::startCapture, "No se pudo iniciar la captura" },
     };
@@ -467,7 +467,7 @@ TEST (LoopbackCapture, AnOldErrorTextDoesNotEndTheNextStartsWait)
 
     EXPECT_FALSE (capture.start (&Collector::callback, &collector));
     capture.stop();
-    ASSERT_EQ (capture.getLastError(), "Windows no permitio escuchar la salida (loopback)");
+    ASSERT_EQ (capture.getLastError(), "El sistema de audio no permitio escuchar la salida (loopback)");
 
     system.setFailing (Step::initialiseLoopback, false);
     EXPECT_TRUE (capture.start (&Collector::callback, &collector));

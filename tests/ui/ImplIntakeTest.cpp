@@ -374,7 +374,7 @@ TEST_F (ImplIntake, PcOutputWithoutAServerFallsBackToTheInput)
     nuv::Impl view;
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1500.0);   // the failure ends the wait
-    EXPECT_EQ (view.loopback.getLastError(), "No se pudo abrir el audio de Windows");
+    EXPECT_EQ (view.loopback.getLastError(), "No se pudo abrir el audio del sistema");
     EXPECT_TRUE (view.deviceManagerInitialised);
     EXPECT_TRUE (view.sourceError.isNotEmpty());
     EXPECT_EQ (view.analyserRate, 48000.0);

@@ -225,7 +225,7 @@ TEST_F (ImplMenu, SourceLineAndViewItemFollowTheirState)
         const char* line;
     } sources[] = {
         { "", "", "Fuente: " },
-        { "", "No se pudo abrir el audio de Windows", "Fuente: No se pudo abrir el audio de Windows" },
+        { "", "No se pudo abrir el audio del sistema", "Fuente: No se pudo abrir el audio del sistema" },
         { "Monitor", "algo", "Fuente: Monitor" },
     };
 
@@ -402,8 +402,8 @@ TEST_F (ImplMenu, SourceChoicesWriteAndRestartTheSource)
     view->handleMainMenuResult (1);
     EXPECT_EQ (view->settings.source, 0);
     EXPECT_EQ (storedSettings().source, 0);
-    EXPECT_EQ (view->loopback.getLastError(), "No se pudo abrir el audio de Windows");
-    EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No se pudo abrir el audio de Windows");
+    EXPECT_EQ (view->loopback.getLastError(), "No se pudo abrir el audio del sistema");
+    EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No se pudo abrir el audio del sistema");
     EXPECT_TRUE (findItem (view->createMainMenu(), 1)->ticked);
     EXPECT_FALSE (findItem (view->createMainMenu(), 3)->enabled);
 }

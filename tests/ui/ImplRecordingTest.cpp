@@ -482,8 +482,8 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
             // Ended by the failure, at once and as an error that names it.
             EXPECT_FALSE (view->recorder.recording.load());
             EXPECT_TRUE (view->toastIsError);
-            EXPECT_TRUE (view->toastText == "No se pudo escribir en el disco (File too large)"
-                         || view->toastText == "No se pudo escribir la grabacion: File too large")
+            EXPECT_TRUE (view->toastText == "No se pudo escribir en el disco (archivo demasiado grande)"
+                         || view->toastText == "No se pudo escribir la grabacion: archivo demasiado grande")
                 << view->toastText;
             ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 20000));
         }
@@ -493,7 +493,7 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
         if (! c.somethingSaved)
         {
             // Nothing left behind that would later fail to read.
-            EXPECT_EQ (view->toastText, "No se pudo escribir la grabacion: File too large");
+            EXPECT_EQ (view->toastText, "No se pudo escribir la grabacion: archivo demasiado grande");
             EXPECT_EQ (view->finishThread, nullptr);
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
             continue;
@@ -503,7 +503,7 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
         ASSERT_TRUE (view->lastResult.ok) << view->lastResult.message;
         EXPECT_TRUE (view->toastIsError);
         EXPECT_TRUE (view->toastText.startsWith (saved)) << view->toastText;
-        EXPECT_TRUE (view->toastText.endsWith ("grabacion cortada: no se pudo escribir en el disco (File too large)"))
+        EXPECT_TRUE (view->toastText.endsWith ("grabacion cortada: no se pudo escribir en el disco (archivo demasiado grande)"))
             << view->toastText;
 
         const auto audio = testaudio::readWav (view->lastResult.wavFile);
