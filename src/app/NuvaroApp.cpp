@@ -5,6 +5,7 @@
 #include "platform/DisplayCheck.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserFolders.h"
 #include "ui/Impl.h"
 
 #include <cstdio>
@@ -29,6 +30,9 @@ bool NuvaroApp::moreThanOneInstanceAllowed()             { return true; }
 
 void NuvaroApp::initialise (const juce::String&)
 {
+    // First, while nothing else runs: everything after this, ours or a library's, sees one home.
+    UserFolders::settleHome();
+
     // Without a screen nothing could ever be shown; say so, and end before taking the instance
     // lock, so that a later start on a real display is not handed over to this one.
     if (const auto problem = DisplayCheck::findProblem(); problem.isNotEmpty())

@@ -5,10 +5,61 @@
 #include "platform/UserFolders.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
 
 
 namespace
 {
+    /** Where the program keeps its files is decided the first time it is asked, and kept: a
+        folder that appears later (the sound server's library makes $HOME/.config/pulse in a
+        HOME that did not exist) or a list that the desktop rewrites must not split one run's
+        files between two places. The decision is tied to the environment that it was made in,
+        which stays the same for a run; another one (a test's own home) decides afresh.
+    */
+    struct Decision
+    {
+        std::string environment;
+        juce::File folder;
+        bool made = false;
+    };
+
+    std::string environmentKey()
+    {
+        std::string key;
+
+        for (const auto* name : { "HOME", "XDG_CONFIG_HOME" })
+        {
+            const char* value = std::getenv (name);
+            key += value != nullptr ? "=" + std::string (value) : std::string ("-");
+            key += '\0';
+        }
+
+        return key;
+    }
+
+    juce::File decideOnce (Decision& decision, const std::function<juce::File()>& decide)
+    {
+        static std::mutex lock;
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (auto key = environmentKey(); ! decision.made || decision.environment != key)
+        {
+            decision.folder = decide();
+            decision.environment = std::move (key);
+            decision.made = true;
+        }
+
+        return decision.folder;
+    }
+
+    juce::File dataFolderIn (const juce::File& base)
+    {
+        return base.getChildFile ("TELVANE").getChildFile ("NUVARO");
+    }
+
     // Without a Documents (or Music) folder the children would land at the root of the file
     // system, where they cannot be written; the home folder is the nearest place that can.
     juce::File baseOr (const juce::File& folder)
@@ -38,7 +89,24 @@ namespace
 
 juce::File getDataFolder()
 {
-    const auto folder = baseOr (UserFolders::getDocuments()).getChildFile ("TELVANE").getChildFile ("NUVARO");
+    static Decision decision;
+
+    const auto folder = decideOnce (decision, []
+    {
+        const auto documents = UserFolders::getDocuments();
+
+        if (documents != juce::File())
+        {
+            // A Documents entry that names a folder nobody can make (a name too long for the
+            // disk, a place the user may not write to) would lose every save without a word:
+            // it counts as no entry at all.
+            if (const auto folder = dataFolderIn (documents); folder.createDirectory().wasOk())
+                return folder;
+        }
+
+        return dataFolderIn (UserFolders::getHome());
+    });
+
     folder.createDirectory();
     return folder;
 }
@@ -101,5 +169,6 @@ juce::File Settings::getRecordingsFolder() const
     if (folder.isNotEmpty())
         return juce::File (folder);
 
-    return baseOr (UserFolders::getMusic()).getChildFile ("NUVARO Grabaciones");
+    static Decision decision;
+    return decideOnce (decision, [] { return baseOr (UserFolders::getMusic()).getChildFile ("NUVARO Grabaciones"); });
 }

@@ -2,9 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-/** The per-user data folder, <Documents>/TELVANE/NUVARO, where "ajustes.json" and "ventana.json"
-    live. Every call works the path out afresh and creates the folder when it is missing, so a
-    folder deleted while the program runs comes back at the next write.
+/** The per-user data folder, <Documents>/TELVANE/NUVARO (<home>/TELVANE/NUVARO when the desktop
+    names no Documents folder that can be made), where "ajustes.json" and "ventana.json" live.
+    Which folder is decided once per run, at the first call; every call creates it when it is
+    missing, so a folder deleted while the program runs comes back at the next write.
 */
 juce::File getDataFolder();
 
@@ -40,7 +41,9 @@ struct Settings
     */
     bool save() const;
 
-    /** The chosen folder, or <Music>/NUVARO Grabaciones. Never creates it. */
+    /** The chosen folder, or <Music>/NUVARO Grabaciones, the Music folder decided once per run.
+        Never creates it.
+    */
     juce::File getRecordingsFolder() const;
 
     static juce::File getSettingsFile();

@@ -9,6 +9,16 @@
 
 std::optional<juce::String> RegularFile::readText (const juce::File& file, size_t maxBytes)
 {
+    const auto bytes = readBytes (file, maxBytes);
+
+    if (! bytes.has_value())
+        return {};
+
+    return juce::String::createStringFromData (bytes->data(), (int) bytes->size());
+}
+
+std::optional<std::string> RegularFile::readBytes (const juce::File& file, size_t maxBytes)
+{
     const auto path = file.getFullPathName();
 
     if (path.isEmpty())
@@ -21,7 +31,7 @@ std::optional<juce::String> RegularFile::readText (const juce::File& file, size_
     if (fd < 0)
         return {};
 
-    std::optional<juce::String> text;
+    std::optional<std::string> content;
     struct stat info {};
 
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= (juce::uint64) maxBytes)
@@ -51,9 +61,9 @@ std::optional<juce::String> RegularFile::readText (const juce::File& file, size_
         }
 
         if (! failed && used <= maxBytes)
-            text = juce::String::createStringFromData (bytes.data(), (int) used);
+            content = std::string (bytes.data(), used);
     }
 
     ::close (fd);
-    return text;
+    return content;
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 
 /** Reads a small file of the program's own (settings, window state, the desktop's folder list)
     without ever waiting on something that only looks like one.
@@ -17,4 +18,7 @@ struct RegularFile
         more than maxBytes bytes.
     */
     static std::optional<juce::String> readText (const juce::File& file, size_t maxBytes);
+
+    /** The file's bytes as they stand, on the same terms. */
+    static std::optional<std::string> readBytes (const juce::File& file, size_t maxBytes);
 };

@@ -440,13 +440,34 @@ TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
 
 TEST_F (AppDisplayTest, ANormalStartKeepsTheTerminalQuiet)
 {
-    auto& app = launch ({}, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    const auto window = waitForWindow();
-    ASSERT_TRUE (window.isNotEmpty());
-    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
+    // A server to connect to, as on a desktop; the desktop's list names the folders in full, so
+    // that the program's files stay here whatever HOME says, and so does every cache.
+    PulseServer pulse;
+    ASSERT_TRUE (pulse.isRunning());
+    const auto home = tempHome.getHome();
+    ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs")
+                     .replaceWithText ("XDG_DOCUMENTS_DIR=\"" + tempHome.getDocuments().getFullPathName() + "\"\n"
+                                       "XDG_MUSIC_DIR=\"" + tempHome.getMusic().getFullPathName() + "\"\n"));
+    ScopedVariable cache ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName());
+    const auto missingHome = scratch().getChildFile ("sin-crear");
 
-    ASSERT_TRUE (closeAndWait (app, window));
-    EXPECT_EQ (app.readAllProcessOutput(), "");
+    // As set up, empty, and a folder that does not exist (the sound server's library would make
+    // it, and with it a second home in the middle of the run).
+    for (const auto& value : { home.getFullPathName(), juce::String(), missingHome.getFullPathName() })
+    {
+        SCOPED_TRACE ("HOME=" + value);
+        ScopedVariable variable ("HOME", value);
+
+        auto& app = launch ({}, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        const auto window = waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty());
+        ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
+        ASSERT_TRUE (waitFor ([&] { return PulseServer::run ({ "pactl", "list", "clients" }).contains ("\"NUVARO\""); }, 10000));
+
+        ASSERT_TRUE (closeAndWait (app, window));
+        EXPECT_EQ (app.readAllProcessOutput(), "");
+        EXPECT_FALSE (missingHome.exists());
+    }
 }
 
 TEST_F (AppDisplayTest, WithoutADisplayOneLineAndAFailureBeforeTheSingleInstanceRule)

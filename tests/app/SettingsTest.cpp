@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 #include "app/WindowState.h"
+#include "support/ScopedVariable.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>
@@ -232,6 +233,53 @@ TEST_F (SettingsTest, MissingUserFoldersAreCreatedWhereTheDesktopNamesThem)
     reread.load();
     EXPECT_EQ (reread.theme, 5);
     EXPECT_FALSE (reread.mp3);
+}
+
+TEST_F (SettingsTest, TheFoldersAreDecidedOncePerRun)
+{
+    const auto dataFolder = getDataFolder();
+    const auto list = tempHome.getHome().getChildFile (".config/user-dirs.dirs");
+    ASSERT_TRUE (list.replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Otros\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"));
+    EXPECT_EQ (getDataFolder(), dataFolder);
+
+    // HOME names no folder: the user database's home stands in, and stays when the folder
+    // appears later in the run (the sound server's library makes one there).
+    const auto missing = scratch().getChildFile ("nuevo");
+    ScopedVariable home ("HOME", missing.getFullPathName());
+    const auto recordings = Settings().getRecordingsFolder();
+    EXPECT_FALSE (recordings.isAChildOf (missing));
+
+    ASSERT_TRUE (missing.getChildFile (".config/pulse").createDirectory());
+    EXPECT_EQ (Settings().getRecordingsFolder(), recordings);
+}
+
+TEST_F (SettingsTest, ADocumentsEntryThatCannotBeMadeGivesTheHome)
+{
+    ASSERT_TRUE (scratch().getChildFile ("archivo").replaceWithText ("x"));
+
+    const juce::String entries[] = {
+        "$HOME/" + juce::String::repeatedString ("x", 5000),   // longer than any disk allows
+        "$HOME/scratch/archivo/Documentos",                    // a file on the way
+    };
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.substring (0, 40));
+        const auto config = scratch().getNonexistentChildFile ("config", "");
+        ASSERT_TRUE (config.createDirectory());
+        ScopedVariable configHome ("XDG_CONFIG_HOME", config.getFullPathName());
+        ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"" + entry + "\"\n"));
+
+        EXPECT_EQ (getDataFolder(), tempHome.getHome().getChildFile ("TELVANE/NUVARO"));
+
+        Settings settings;
+        settings.theme = 6;
+        ASSERT_TRUE (settings.save());
+        Settings reread;
+        reread.load();
+        EXPECT_EQ (reread.theme, 6);
+        ASSERT_TRUE (tempHome.getHome().getChildFile ("TELVANE").deleteRecursively());
+    }
 }
 
 TEST_F (SettingsTest, FilesThatAreNoSmallRegularFileGiveTheDefaults)
