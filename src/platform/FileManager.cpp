@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,10 +80,20 @@ namespace
 
 juce::String FileManager::toFileUri (const juce::File& file)
 {
-    const auto path = file.getFullPathName();
+    std::string path = file.getFullPathName().toStdString();
+
+    // A folder whose name is no UTF-8 is known here by a descriptor of this process (see
+    // UserFolders), which means nothing to another one: it is given by its bytes on disk.
+    if (path.rfind ("/proc/self/fd/", 0) == 0)
+        if (char* resolved = ::realpath (path.c_str(), nullptr))
+        {
+            path = resolved;
+            std::free (resolved);
+        }
+
     juce::String uri ("file://");
 
-    for (auto* p = path.toRawUTF8(); *p != 0; ++p)
+    for (auto* p = path.c_str(); *p != 0; ++p)
     {
         const auto c = (juce::uint8) *p;
 
@@ -114,8 +127,8 @@ FileManager::Outcome FileManager::revealAndWait (const juce::File& target)
     if (! folder.isDirectory())
         return Outcome::failed;
 
-    return runProgram ({ "xdg-open", folder.getFullPathName() }, false) == 0 ? Outcome::openedFolder
-                                                                             : Outcome::failed;
+    const auto place = folder.getFullPathName().startsWith ("/proc/self/fd/") ? toFileUri (folder) : folder.getFullPathName();
+    return runProgram ({ "xdg-open", place }, false) == 0 ? Outcome::openedFolder : Outcome::failed;
 }
 
 void FileManager::reveal (const juce::File& target)

@@ -1,6 +1,9 @@
 #include "platform/FileManager.h"
+#include "platform/UserFolders.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -178,4 +181,33 @@ TEST_F (FileManagerTest, WithoutAnyHelperTheRevealFails)
     log ("xdg-open").deleteFile();
     EXPECT_EQ (FileManager::revealAndWait (scratch().getChildFile ("no existe/toma.wav")), FileManager::Outcome::failed);
     EXPECT_FALSE (log ("xdg-open").exists());
+}
+
+TEST_F (FileManagerTest, AFolderNamedInBytesThatAreNoUtf8IsGivenByThoseBytes)
+{
+    // "Música" as a desktop in a Latin-1 locale names it.
+    const auto home = tempHome.getHome().getFullPathName().toStdString();
+    const std::string list = "XDG_MUSIC_DIR=\"$HOME/M\xfasica\"\n";
+    ASSERT_TRUE (tempHome.getHome().getChildFile (".config/user-dirs.dirs").replaceWithData (list.data(), list.size()));
+    const auto folder = UserFolders::getMusic();
+    ASSERT_TRUE (folder.isDirectory());
+
+    const auto uri = "file://" + juce::String (home) + "/M%FAsica";
+
+    for (const bool busAnswers : { true, false })
+    {
+        SCOPED_TRACE (busAnswers ? "bus answers" : "no answer");
+        log ("xdg-open").deleteFile();
+        standIn ("gdbus", busAnswers ? 0 : 1);
+        standIn ("xdg-open", 0);
+
+        EXPECT_NE (FileManager::revealAndWait (folder), FileManager::Outcome::failed);
+        EXPECT_EQ (loggedArguments (log ("gdbus"))[10], "['" + uri + "']");
+
+        if (! busAnswers)
+            EXPECT_EQ (loggedArguments (log ("xdg-open")), juce::StringArray (uri));
+    }
+
+    // The framework's own walk through a folder cannot take such a name.
+    std::filesystem::remove_all (home + "/M\xfasica");
 }
