@@ -125,6 +125,11 @@ void Recorder::addLostFrames (juce::int64 numFrames) noexcept
         droppedFrames.fetch_add (numFrames);
 }
 
+juce::String Recorder::getNameLoss() const
+{
+    return diskWrites.folderDeleted ? "Se borro la carpeta de grabaciones" : "Se borro el archivo de la grabacion";
+}
+
 juce::int64 Recorder::getFramesOnDisk() const noexcept
 {
     // Two channels of 32-bit float.
@@ -142,6 +147,10 @@ juce::File Recorder::stop()
         const juce::ScopedLock sl (writerLock);
         writer.reset();
     }
+
+    // A file that lost its name went on, and ended, where it was written back.
+    if (diskWrites.nameLost.load() && diskWrites.restored != juce::File())
+        file = diskWrites.restored;
 
     // With the writer gone every frame that could reach the file has; after a failed write the
     // rest never will, and the time line shrinks to what is there.

@@ -63,6 +63,14 @@ struct Recorder
     /** The cause of the failed write, in words for the user. Once hasWriteFailed() is true. */
     juce::String getWriteFailure() const     { return diskWrites.failure; }
 
+    /** The raw recording's file lost its name while recording (its folder or the file itself was
+        deleted); what it held was written back under its name, where the rest goes. Any thread.
+    */
+    bool hasLostItsName() const noexcept    { return diskWrites.nameLost.load(); }
+
+    /** What took the name, in words for the user. Once hasLostItsName() is true. */
+    juce::String getNameLoss() const;
+
     /** Frames of the current or last recording that reached the file. Any thread. */
     juce::int64 getFramesOnDisk() const noexcept;
 

@@ -7,15 +7,25 @@ void DiskWrites::reset() noexcept
     dataBytes.store (0);
     failed.store (false);
     failure.clear();
+    nameLost.store (false);
+    folderDeleted = false;
+    restored = juce::File();
 }
 
 //==============================================================================
 RecordingStream::RecordingStream (const juce::File& fileToWrite, DiskWrites& diskReport)
     : file (fileToWrite),
       out (std::make_unique<juce::FileOutputStream> (fileToWrite, 0)),   // no buffer: each write reaches the system at once
+      held (std::make_unique<HeldFile> (fileToWrite)),
       report (diskReport)
 {
     end = out->getPosition();
+}
+
+RecordingStream::~RecordingStream()
+{
+    // The WAV writer has just completed the header: the last moment to keep a nameless file.
+    keepName();
 }
 
 void RecordingStream::markDataStart()
@@ -29,9 +39,51 @@ void RecordingStream::flush()
     // writer for nothing: a killed program loses no byte that write() already handed over.
 }
 
+void RecordingStream::keepName()
+{
+    if (report.nameLost.load() || ! held->isHeld() || held->isNamedBy (file))
+        return;
+
+    const auto folder = file.getParentDirectory();
+    report.folderDeleted = ! folder.isDirectory();
+
+    // Its own name, unless something new has taken it.
+    const auto place = file.exists() ? file.getNonexistentSibling() : file;
+    const auto position = out->getPosition();
+
+    if (folder.createDirectory().wasOk() && held->copyTo (place, end))
+    {
+        auto moved = std::make_unique<juce::FileOutputStream> (place, 0);
+
+        if (moved->openedOk() && moved->setPosition (position))
+        {
+            out = std::move (moved);
+            held = std::make_unique<HeldFile> (place);
+            file = place;
+            report.restored = place;
+        }
+        else
+        {
+            place.deleteFile();
+        }
+    }
+
+    report.nameLost.store (true);
+}
+
 bool RecordingStream::setPosition (juce::int64 newPosition)
 {
-    return out->setPosition (newPosition);
+    // The WAV writer's periodic header update ends with this seek back to the audio's end; the
+    // header is current, so a copy made now reads whole.
+    const bool headerUpdated = dataStart >= 0 && out->getPosition() <= dataStart && newPosition > dataStart;
+
+    if (! out->setPosition (newPosition))
+        return false;
+
+    if (headerUpdated)
+        keepName();
+
+    return true;
 }
 
 juce::int64 RecordingStream::getPosition()

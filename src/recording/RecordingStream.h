@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HeldFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -17,6 +19,14 @@ struct DiskWrites
     alignas (64) std::atomic<bool> failed { false };
     juce::String failure;
 
+    /** The file lost its name while being written: its folder, or the file itself, was deleted.
+        What it held was written back to restored (empty when that failed), in the folder made
+        again, and the rest goes there. Both are written once, before the flag.
+    */
+    alignas (64) std::atomic<bool> nameLost { false };
+    bool folderDeleted = false;
+    juce::File restored;
+
     void reset() noexcept;
 };
 
@@ -27,11 +37,16 @@ struct DiskWrites
     to the system and its outcome is reported to the recorder. After the first failed write the
     file is cut back to the end of the last complete one, and only rewrites inside the file (the
     header) are let through, so the header the WAV writer completes matches the audio on disk.
+
+    A deleted file lives on while open, so a recording whose folder is deleted would go on into a
+    file that vanishes at the stop. Each header update (about once a second) and the last one look
+    whether the file still has its name; when not, the file is written back and goes on there.
 */
 class RecordingStream final : public juce::OutputStream
 {
 public:
     RecordingStream (const juce::File& file, DiskWrites& report);
+    ~RecordingStream() override;
 
     bool openedOk() const noexcept    { return out->openedOk(); }
 
@@ -45,9 +60,11 @@ public:
 
 private:
     void fail();
+    void keepName();
 
-    const juce::File file;
+    juce::File file;
     std::unique_ptr<juce::FileOutputStream> out;
+    std::unique_ptr<HeldFile> held;
     DiskWrites& report;
     juce::int64 dataStart = -1;
     juce::int64 end = 0;

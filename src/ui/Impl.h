@@ -134,7 +134,9 @@ public:
     */
     void endRecording (const juce::String& reason);
 
-    /** Ends the recording at a failed disk write, once the tick sees one. */
+    /** Ends the recording at a failed disk write, or when its file lost its name, once the tick
+        sees it.
+    */
     void checkRecording();
 
     /** Stops the recorder and starts the finishing job; false when the recording cannot be

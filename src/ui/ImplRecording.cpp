@@ -71,6 +71,8 @@ void Impl::checkRecording()
 {
     if (recorder.recording.load() && recorder.hasWriteFailed())
         endRecording ("No se pudo escribir en el disco (" + recorder.getWriteFailure() + ")");
+    else if (recorder.recording.load() && recorder.hasLostItsName())
+        endRecording (recorder.getNameLoss());
 }
 
 juce::File Impl::stopRecorder (std::vector<double>& markers)

@@ -451,3 +451,65 @@ TEST_F (RecorderTest, TheHeaderFollowsTheAudioWhileRecording)
     EXPECT_GE (reader->lengthInSamples, 2 * 48000);
     EXPECT_LE (reader->lengthInSamples * 8 + dataChunk (recorder.file).second, recorder.file.getSize());
 }
+
+TEST_F (RecorderTest, AFileThatLosesItsNameIsWrittenBackWithEveryFrame)
+{
+    // Deleted while it records (noticed at a header update) or just before the stop (noticed
+    // at the last header).
+    const struct
+    {
+        const char* name;
+        bool wholeFolder, beforeTheStop;
+    } cases[] = {
+        { "folder deleted", true, false },
+        { "file deleted", false, false },
+        { "folder deleted just before the stop", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = scratch().getChildFile (c.name);
+        Recorder recorder;
+        juce::String error;
+        ASSERT_TRUE (recorder.start (folder, 48000.0, error)) << error;
+        const auto file = recorder.file;
+        std::vector<Block> blocks;
+
+        const auto push = [&] (int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                blocks.emplace_back ((int) blocks.size() + 1, 480);
+                blocks.back().pushInto (recorder);
+                juce::Thread::sleep (1);
+            }
+        };
+
+        push (150);
+        ASSERT_TRUE (waitFor ([&] { return recorder.getFramesOnDisk() == recorder.samplesWritten.load(); }));
+        ASSERT_TRUE (c.wholeFolder ? folder.deleteRecursively() : file.deleteFile());
+
+        if (! c.beforeTheStop)
+        {
+            // Written on into the nameless file until a header update notices.
+            while (! recorder.hasLostItsName() && blocks.size() < 2000)
+                push (10);
+
+            ASSERT_TRUE (recorder.hasLostItsName());
+            EXPECT_EQ (recorder.getNameLoss(), c.wholeFolder ? "Se borro la carpeta de grabaciones"
+                                                             : "Se borro el archivo de la grabacion");
+            push (20);
+        }
+
+        EXPECT_EQ (recorder.stop(), file);
+        EXPECT_TRUE (recorder.hasLostItsName());
+
+        const auto audio = readWav (file);
+        ASSERT_EQ (audio.samples.getNumSamples(), (int) blocks.size() * 480);
+        EXPECT_EQ (recorder.samplesWritten.load(), audio.samples.getNumSamples());
+
+        for (size_t b = 0; b < blocks.size(); ++b)
+            expectBlockAt (audio, (int) b * 480, blocks[b]);
+    }
+}

@@ -538,3 +538,39 @@ TEST_F (ImplRecording, TheResultTellsWhatTheRecordingLost)
     EXPECT_TRUE (view->toastText.startsWith ("No se pudo escribir el WAV final")) << view->toastText;
     EXPECT_TRUE (view->toastText.endsWith ("se perdieron 2.0 s de audio")) << view->toastText;
 }
+
+TEST_F (ImplRecording, ARecordingsFolderDeletedWhileRecordingEndsItAndKeepsIt)
+{
+    auto view = makeView();
+    view->settings.folder = scratch().getChildFile ("recordings").getFullPathName();
+    view->settings.mp3 = false;
+    view->settings.normalize = false;
+    const juce::File folder (view->settings.folder);
+
+    view->toggleRecording();
+    ASSERT_TRUE (view->recorder.recording.load()) << view->toastText;
+    view->addMarker();
+    pushSeconds (*view, 1.5);
+    ASSERT_TRUE (folder.deleteRecursively());
+
+    // Noticed at a header update: ended at once, in words that say why.
+    for (int i = 0; i < 500 && view->recorder.recording.load(); ++i)
+    {
+        pushSeconds (*view, 0.01);
+        juce::Thread::sleep (2);
+        view->tick (nuv::Impl::tickSeconds);
+    }
+
+    EXPECT_FALSE (view->recorder.recording.load());
+    EXPECT_TRUE (view->toastIsError);
+    EXPECT_EQ (view->toastText, "Se borro la carpeta de grabaciones");
+
+    // Every frame kept, finished as usual in the folder made again, and not taken for whole.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 20000));
+    ASSERT_TRUE (view->lastResult.ok) << view->lastResult.message;
+    EXPECT_EQ (juce::File (view->lastResult.wavFile).getParentDirectory(), folder);
+    EXPECT_EQ (testaudio::readWav (view->lastResult.wavFile).samples.getNumSamples(), pushed);
+    EXPECT_TRUE (MarkersFile::forRawRecording (view->recorder.file).existsAsFile());
+    EXPECT_TRUE (view->toastText.startsWith (saved)) << view->toastText;
+    EXPECT_TRUE (view->toastText.endsWith ("grabacion cortada: se borro la carpeta de grabaciones")) << view->toastText;
+}
