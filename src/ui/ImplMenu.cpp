@@ -145,14 +145,23 @@ void Impl::handleMainMenuResult (int id)
         case pcOutputId:
         case audioInputId:
         case chooseInputId:
-            settings.source = id == pcOutputId ? 0 : 1;
-            save();
-            startSource();
+        {
+            const int chosen = id == pcOutputId ? 0 : 1;
+
+            // The source that already runs is left running: a restart would end the recording
+            // and throw away the loudness measured so far, for nothing.
+            if ((chosen == 0) != (settings.source == 0))
+            {
+                settings.source = chosen;
+                save();
+                startSource();
+            }
 
             if (id == chooseInputId)
                 showAudioInputDialog();
 
             return;
+        }
 
         case themeId:
             showThemeMenu();

@@ -338,7 +338,7 @@ TEST_F (ImplIntake, AnInputDeviceAtAnotherRateOrASourceSwitchEndsTheRecording)
           [&] (nuv::Impl& view) { view.audioDeviceAboutToStart (&device44); },
           "La frecuencia de la fuente cambio a 44100 Hz" },
         { "the menu switches the source",
-          [] (nuv::Impl& view) { view.handleMainMenuResult (2); },   // "Entrada de audio"
+          [] (nuv::Impl& view) { view.handleMainMenuResult (1); },   // "Audio de la PC"
           "Se cambio la fuente de audio" },
     };
 

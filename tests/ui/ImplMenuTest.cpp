@@ -393,12 +393,6 @@ TEST_F (ImplMenu, SourceChoicesWriteAndRestartTheSource)
     view->sourceName = "antes";
     forgetSettingsFile();
 
-    view->handleMainMenuResult (2);
-    EXPECT_EQ (storedSettings().source, 1);
-    EXPECT_EQ (view->sourceError, "No hay entrada de audio");
-    EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No hay entrada de audio");
-
-    forgetSettingsFile();
     view->handleMainMenuResult (1);
     EXPECT_EQ (view->settings.source, 0);
     EXPECT_EQ (storedSettings().source, 0);
@@ -406,6 +400,45 @@ TEST_F (ImplMenu, SourceChoicesWriteAndRestartTheSource)
     EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No se pudo abrir el audio del sistema");
     EXPECT_TRUE (findItem (view->createMainMenu(), 1)->ticked);
     EXPECT_FALSE (findItem (view->createMainMenu(), 3)->enabled);
+
+    forgetSettingsFile();
+    view->handleMainMenuResult (2);
+    EXPECT_EQ (storedSettings().source, 1);
+    EXPECT_EQ (view->sourceError, "No hay entrada de audio");
+    EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No hay entrada de audio");
+}
+
+TEST_F (ImplMenu, ChoosingTheSourceThatRunsChangesNothing)
+{
+    const struct
+    {
+        const char* what;
+        int source, id;
+    } cases[] = {
+        { "the PC's output again", 0, 1 },
+        { "the audio input again", 1, 2 },
+        { "another value that means the input", 2, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto view = makeView();
+        view->settings.source = c.source;
+        view->sourceName = "Altavoces";
+        view->toggleRecording();
+        ASSERT_TRUE (view->recorder.recording.load());
+        forgetSettingsFile();
+
+        view->handleMainMenuResult (c.id);
+
+        EXPECT_TRUE (view->recorder.recording.load());
+        EXPECT_FALSE (view->isStatusShowing());
+        EXPECT_EQ (view->settings.source, c.source);
+        EXPECT_EQ (view->sourceName, "Altavoces");
+        EXPECT_FALSE (settingsFile().existsAsFile());
+        view->toggleRecording();
+    }
 }
 
 TEST_F (ImplMenu, OpenFolderCreatesTheRecordingsFolderShowsItAndWrites)
