@@ -213,10 +213,24 @@ void Analyser::update (double dt)
 
 void Analyser::processSamples (int start, int count)
 {
+    processFrames (fifoL.data() + start, fifoR.data() + start, count);
+}
+
+void Analyser::processSilence (int numFrames)
+{
+    static constexpr int chunk = 1024;
+    static const std::array<float, chunk> zeros {};
+
+    const juce::ScopedLock sl (lock);
+
+    for (int done = 0; done < numFrames; done += chunk)
+        processFrames (zeros.data(), zeros.data(), std::min (chunk, numFrames - done));
+}
+
+void Analyser::processFrames (const float* inL, const float* inR, int count)
+{
     // The per-sample state lives in locals for the loop, so that the compiler can keep it in
     // registers instead of re-reading the record after every store into the rings.
-    const float* inL = fifoL.data() + start;
-    const float* inR = fifoR.data() + start;
 
     float maxL = maxAbsL, maxR = maxAbsR;
     float maxTruePeak = 0.0f;

@@ -57,6 +57,14 @@ struct Analyser
     /** Runs `count` frames of the FIFO storage, from index `start`, through the meters. */
     void processSamples (int start, int count);
 
+    /** Runs `count` frames of the given channels through the meters. */
+    void processFrames (const float* left, const float* right, int count);
+
+    /** Runs numFrames of silence through the meters, beside the FIFO: for the time a source
+        delivers nothing at all. Takes `lock`. Message thread only.
+    */
+    void processSilence (int numFrames);
+
     /** Takes the mean power of one finished 100 ms block into the loudness measurements. */
     void processLoudnessBlock (double power);
 

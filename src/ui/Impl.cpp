@@ -31,6 +31,7 @@ Impl::Impl (platform::AudioSystem& audioSystem) : loopback (audioSystem)
     setOpaque (true);
     setSize (1600, 130);
 
+    lastAudioMs = juce::Time::getMillisecondCounter();
     startSource();
 
     startTimer (timerIntervalMs);
@@ -40,14 +41,21 @@ Impl::~Impl()
 {
     stopTimer();
 
+    // A source job in hand uses the capture and the device manager; one only queued is dropped.
+    sourceThread.removeAllJobs (false, -1);
+
     loopback.stop();
 
     if (deviceManagerInitialised)
         deviceManager.removeAudioCallback (this);
 
-    // A recording still running keeps its raw file as written, without finishing.
+    // A recording still running keeps its raw file as written, without finishing; one that
+    // received nothing leaves no file.
     if (recorder.recording.load())
-        recorder.stop();
+    {
+        std::vector<double> markers;
+        stopRecorder (markers);
+    }
 
     // A running finishing job is waited for until it ends: it never checks for a stop request,
     // and killing it mid-write would leave broken final files.
@@ -90,6 +98,7 @@ void Impl::pushAudioAtRate (const float* left, const float* right, int frames, d
 void Impl::tick (double seconds)
 {
     followSource();
+    followAudioArrival (seconds);
 
     analyser.update (seconds);
     checkRecording();

@@ -89,8 +89,37 @@ public:
 
     /** Stops whatever source runs and starts the one the settings choose; when the PC's output
         cannot be captured, the default audio input is opened instead. Message thread.
+
+        Returns at once: the work that waits on the sound server runs on the source thread, and
+        its outcome (sourceName, sourceError, the rate) arrives through the message loop, until
+        when sourceStarting is set.
     */
     void startSource();
+
+    /** What a source start found: the running source's rate (0 when none runs), its device's
+        name, and why the chosen source does not run.
+    */
+    struct SourceOutcome
+    {
+        int generation = 0;
+        double rate = 0.0;
+        juce::String name, error;
+    };
+
+    /** The source start's steps, on the source thread. */
+    SourceOutcome runSourceStart (int source);
+
+    /** On the source thread: the input that stood in for the PC's output stops and closes, and
+        the capture, which has begun capturing since, delivers in its place.
+    */
+    SourceOutcome runCaptureTakeover();
+
+    /** Runs a source job on the source thread; its outcome is applied on the message thread
+        unless a later job was asked for meanwhile.
+    */
+    void runSourceJob (std::function<SourceOutcome()> job);
+
+    void applySourceOutcome (const SourceOutcome& outcome);
 
     /** Makes rate the analyser's and the intake's rate. A recording at another rate ends first,
         with a status message saying why. Message thread.
@@ -98,9 +127,18 @@ public:
     void adoptRate (double rate);
 
     /** The tick's part of the intake: adopts a new device rate and a session the capture began
-        on its own (rate and name), and notes in a running recording the gaps between sessions.
+        on its own (rate and name), hands the source to a capture that began after the input
+        stood in for it, and notes in a running recording the gaps between sessions.
     */
     void followSource();
+
+    /** The tick's watch over the audio's arrival: once none has come for audioMissingMs, the
+        view shows what it shows without audio (the meters fall as they would in silence, the
+        REC panel says "sin audio") until some arrives again.
+    */
+    void followAudioArrival (double seconds);
+
+    static constexpr juce::uint32 audioMissingMs = 1000;
 
     /** Why a recording ended when the source went over to another rate. */
     static juce::String describeRateChange (double rate);
@@ -145,10 +183,12 @@ public:
     bool stopAndFinish();
 
     /** Stops the recorder and returns the raw file with its markers, written beside it; an empty
-        file when a failed disk took nothing of the recording, whose file is then removed.
+        file when nothing of the recording reached the disk (a failed disk, or no audio), whose
+        file is then removed.
     */
     juce::File stopRecorder (std::vector<double>& markers);
 
+    /** Why a stopped recording left nothing: a failed disk, or no audio at all. */
     juce::String describeEmptyRecording() const;
 
     /** The message box's text when the finishing at a quit failed: the failure, then where the
@@ -419,6 +459,19 @@ public:
     std::atomic<double> deviceRate { 0.0 };
     juce::String sourceName;
     juce::String sourceError;
+    // A source job's outcome has not arrived yet; generation numbers the latest job asked for.
+    bool sourceStarting = false;
+    int sourceGeneration = 0;
+    // "Elegir la entrada…" opens the input dialog once the input's start is done: the dialog
+    // and the source thread must not both work the device manager.
+    bool inputDialogAfterStart = false;
+    // Blocks handed to the analyser, counted by the producer; the count the tick last saw, when
+    // it last saw it grow (millisecond counter), and whether audio has been missing for longer
+    // than audioMissingMs since.
+    std::atomic<juce::uint32> blocksArrived { 0 };
+    juce::uint32 blocksSeen = 0;
+    juce::uint32 lastAudioMs = 0;
+    bool audioMissing = false;
     int previousTheme = 1;
     int currentTheme = 1;
     float themeFade = 1.0f;
@@ -442,6 +495,9 @@ public:
     bool dragging = false;
     std::unique_ptr<juce::FileChooser> folderChooser;
     juce::ScopedMessageBox quitNotice;
+    // The source thread: starting and stopping the capture and opening and closing the input
+    // device wait on the sound server, which may be slow, absent or hung. One job at a time.
+    juce::ThreadPool sourceThread { juce::ThreadPoolOptions().withThreadName ("NUVARO fuente").withNumberOfThreads (1) };
     DecorCache decorCache;
     // Off only to measure and test the decor cache against drawing everything afresh.
     bool paintCaching = true;

@@ -157,8 +157,14 @@ void Impl::handleMainMenuResult (int id)
                 startSource();
             }
 
+            // The dialog works the device manager, which a start still under way is using.
             if (id == chooseInputId)
-                showAudioInputDialog();
+            {
+                if (sourceStarting)
+                    inputDialogAfterStart = true;
+                else
+                    showAudioInputDialog();
+            }
 
             return;
         }

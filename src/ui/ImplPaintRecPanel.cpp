@@ -22,8 +22,9 @@ Impl::RecPanelRows Impl::getRecPanelRows() const
         return { RecPanelRows::State::success, juce::String::fromUTF8 (u8"✓ listo"), "abrir" };
 
     // After a fallback to the audio input the error text stays but a device runs: that is "listo".
+    // A source that stopped delivering altogether is no better than none.
     return { RecPanelRows::State::idle,
-             sourceError.isNotEmpty() && sourceName.isEmpty() ? "sin audio" : "listo",
+             audioMissing || (sourceError.isNotEmpty() && sourceName.isEmpty()) ? "sin audio" : "listo",
              settings.source != 0 && ! audioArrived ? "entrada" : "audio PC" };
 }
 

@@ -80,9 +80,9 @@ juce::File Impl::stopRecorder (std::vector<double>& markers)
     const auto rawFile = recorder.stop();
     markers = copyMarkers (recorder);
 
-    // A disk that failed before the first frame leaves nothing to finish: no file either, so
-    // that nothing later complains that it cannot be read.
-    if (recorder.hasWriteFailed() && recorder.getFramesOnDisk() == 0)
+    // A disk that failed before the first frame, or a source that delivered nothing, leaves
+    // nothing to finish: no file either, so that nothing later complains that it cannot be read.
+    if (recorder.getFramesOnDisk() == 0)
     {
         rawFile.deleteFile();
         MarkersFile::forRawRecording (rawFile).deleteFile();
@@ -98,6 +98,9 @@ juce::File Impl::stopRecorder (std::vector<double>& markers)
 
 juce::String Impl::describeEmptyRecording() const
 {
+    if (! recorder.hasWriteFailed())
+        return "La grabacion no recibio audio";
+
     return "No se pudo escribir la grabacion: " + recorder.getWriteFailure();
 }
 

@@ -320,6 +320,10 @@ TEST_F (ImplInputTest, RecordKeyAndButtonToggleTheRecording)
     ASSERT_TRUE (keyUsed (view, 'r'));
     EXPECT_TRUE (view.recorder.recording.load());
 
+    // Some audio, without which the stop leaves nothing to finish.
+    const std::vector<float> block (4800, 0.0f);
+    view.pushAudio (block.data(), block.data(), (int) block.size());
+
     ASSERT_TRUE (keyUsed (view, 'R'));
     EXPECT_FALSE (view.recorder.recording.load());
     EXPECT_TRUE (view.finishing);

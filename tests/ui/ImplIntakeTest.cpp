@@ -43,6 +43,26 @@ void chooseSource (int source)
     ASSERT_TRUE (stored.save());
 }
 
+/** Runs the message loop until the view's source start has come back from the source thread. */
+bool sourceStarted (nuv::Impl& view)
+{
+    return pumpMessagesUntil ([&] { return ! view.sourceStarting; }, 20000);
+}
+
+/** Runs the message loop until the PC's output capture is the view's source. On a busy machine
+    its thread may report itself started only after the start's wait, and then take over from
+    the input that stood in for it, which the tick's part of the intake does.
+*/
+bool captureIsTheSource (nuv::Impl& view)
+{
+    return pumpMessagesUntil ([&]
+                              {
+                                  view.followSource();
+                                  return ! view.sourceStarting && ! view.captureMuted.load() && view.sourceName.isNotEmpty();
+                              },
+                              20000);
+}
+
 float toneLevelDb (float peak)
 {
     return 20.0f * std::log10 (peak);
@@ -51,6 +71,17 @@ float toneLevelDb (float peak)
 platform::ScriptedAudioSystem::Packet constantPacket (int frames, float value)
 {
     const std::vector<float> channel ((size_t) frames, value);
+    return platform::ScriptedAudioSystem::makeFloatPacket ({ channel, channel });
+}
+
+/** A 1 kHz sine at 48000 Hz, the same on both channels. */
+platform::ScriptedAudioSystem::Packet sinePacket (int frames, float peak)
+{
+    std::vector<float> channel ((size_t) frames);
+
+    for (size_t i = 0; i < channel.size(); ++i)
+        channel[i] = peak * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) i / 48000.0);
+
     return platform::ScriptedAudioSystem::makeFloatPacket ({ channel, channel });
 }
 
@@ -145,6 +176,63 @@ juce::String loadNullSink (const juce::String& name, int rate, const juce::Strin
                                "sink_properties=device.description=" + description }).trim();
 }
 
+/** How many streams of the test's server record from its source of that name. */
+int recordingStreamsOn (const juce::String& sourceName)
+{
+    const auto rows = [] (const char* what)
+    {
+        juce::Array<juce::StringArray> result;
+
+        for (const auto& line : juce::StringArray::fromLines (PulseServer::run ({ "pactl", "list", "short", what })))
+            result.add (juce::StringArray::fromTokens (line, "\t", ""));
+
+        return result;
+    };
+
+    juce::String index;
+
+    for (const auto& fields : rows ("sources"))
+        if (fields.size() >= 2 && fields[1] == sourceName)
+            index = fields[0];
+
+    int count = 0;
+
+    for (const auto& fields : rows ("source-outputs"))
+        if (index.isNotEmpty() && fields.size() >= 2 && fields[1] == index)
+            ++count;
+
+    return count;
+}
+
+/** A server without any output, whose default source is a silent one named "entrada". */
+void removeOutputsAndAddAnInput()
+{
+    PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-always-sink") });
+    PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-null-sink") });
+    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
+    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+}
+
+/** The longest time the message loop went without coming back to its caller, while it ran for
+    the given time.
+*/
+double longestMessageLoopGapMs (int forMs)
+{
+    double longest = 0.0;
+    auto last = juce::Time::getMillisecondCounterHiRes();
+
+    pumpMessagesUntil ([&]
+                       {
+                           const auto now = juce::Time::getMillisecondCounterHiRes();
+                           longest = std::max (longest, now - last);
+                           last = now;
+                           return false;
+                       },
+                       forMs);
+
+    return longest;
+}
+
 /** The recording holds first frames of one value and then rest frames of another. */
 void expectRaw (const testaudio::Audio& raw, double rate, int first, float firstValue, int rest, float restValue)
 {
@@ -206,11 +294,12 @@ TEST_F (ImplIntake, DeviceBlocksReachTheFifoAndOutputsAreAlwaysSilenced)
     }
 }
 
-TEST_F (ImplIntake, AudioInputWithoutADeviceSaysSoAndTheManagerIsInitialisedOnce)
+TEST_F (ImplIntake, AudioInputWithoutADeviceSaysSoAtEveryStart)
 {
     NoSoundServer noServer;
     chooseSource (1);
     nuv::Impl view;
+    ASSERT_TRUE (sourceStarted (view));
 
     // The device manager's own text at the first start is the framework's English ("no
     // channels"); the user reads the program's.
@@ -219,8 +308,9 @@ TEST_F (ImplIntake, AudioInputWithoutADeviceSaysSoAndTheManagerIsInitialisedOnce
     EXPECT_TRUE (view.sourceName.isEmpty());
     EXPECT_EQ (view.sourceError, "No hay entrada de audio");
 
-    // The manager is not initialised again, so its text is not repeated.
+    // A manager that never opened a device looks for one again, and finds none again.
     view.startSource();
+    ASSERT_TRUE (sourceStarted (view));
     EXPECT_EQ (view.sourceError, "No hay entrada de audio");
     EXPECT_TRUE (view.sourceName.isEmpty());
 
@@ -246,6 +336,7 @@ TEST_F (ImplIntake, ACaptureSessionAtAnotherRateEndsTheRecordingAndOneAtTheSameR
         system.setFriendlyName (u"Altavoces");
         nuv::Impl view (system);
         view.stopTimer();
+        ASSERT_TRUE (captureIsTheSource (view));
         ASSERT_EQ (view.sourceName, "Altavoces");
 
         view.toggleRecording();
@@ -348,6 +439,7 @@ TEST_F (ImplIntake, AnInputDeviceAtAnotherRateOrASourceSwitchEndsTheRecording)
         chooseSource (1);
         nuv::Impl view;
         view.stopTimer();
+        ASSERT_TRUE (sourceStarted (view));
         view.audioDeviceAboutToStart (&device48);
         view.tick (nuv::Impl::tickSeconds);
 
@@ -367,11 +459,110 @@ TEST_F (ImplIntake, AnInputDeviceAtAnotherRateOrASourceSwitchEndsTheRecording)
     }
 }
 
+TEST_F (ImplIntake, ACaptureThatStartsLateBecomesTheSourceAndItsAudioIsRecorded)
+{
+    NoSoundServer noServer;
+    chooseSource (0);
+    platform::ScriptedAudioSystem system;
+    system.setFriendlyName (u"Altavoces");
+    system.setFailing (platform::ScriptedAudioSystem::Step::createEnumerator);
+
+    nuv::Impl view (system);
+    ASSERT_TRUE (sourceStarted (view));
+    EXPECT_EQ (view.loopback.getLastError(), "No se pudo abrir el audio del sistema");
+    EXPECT_TRUE (view.sourceError.isNotEmpty());
+    EXPECT_TRUE (view.sourceName.isEmpty());
+
+    // Pressed before the server came: it records what the capture brings once it does.
+    view.toggleRecording();
+    system.setFailing (platform::ScriptedAudioSystem::Step::createEnumerator, false);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Altavoces" && ! view.sourceStarting; }, 10000));
+    EXPECT_EQ (view.sourceError, "");
+
+    system.queuePacket (constantPacket (12000, 0.25f));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 12000; }, 4000));
+    EXPECT_TRUE (view.recorder.recording.load());
+
+    view.toggleRecording();
+    expectRaw (finishedRaw (view), 48000.0, 12000, 0.25f, 0, 0.0f);
+}
+
+TEST_F (ImplIntake, ARecordingThatReceivedNoAudioLeavesNoFile)
+{
+    NoSoundServer noServer;
+
+    const struct
+    {
+        const char* name;
+        std::function<void (std::unique_ptr<nuv::Impl>&)> end;
+    } cases[] = {
+        { "stopped with REC", [] (std::unique_ptr<nuv::Impl>& view) { view->toggleRecording(); } },
+        { "the program closed", [] (std::unique_ptr<nuv::Impl>& view) { view.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        chooseSource (1);
+        auto view = std::make_unique<nuv::Impl>();
+        view->stopTimer();
+        ASSERT_TRUE (sourceStarted (*view));
+        const auto folder = view->settings.getRecordingsFolder();
+
+        view->toggleRecording();
+        ASSERT_TRUE (view->recorder.recording.load());
+        c.end (view);
+
+        if (view != nullptr)
+        {
+            EXPECT_FALSE (view->finishing);
+            EXPECT_EQ (view->toastText, "La grabacion no recibio audio");
+            EXPECT_TRUE (view->toastIsError);
+        }
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST_F (ImplIntake, AudioThatStopsArrivingShowsWhatTheViewShowsWithoutAudioUntilItComesBack)
+{
+    chooseSource (0);
+    platform::ScriptedAudioSystem system;
+    nuv::Impl view (system);
+    ASSERT_TRUE (captureIsTheSource (view));
+
+    // The device delivers as it plays, 10 ms at a time; on a busy machine the message thread may
+    // stall longer than the view waits for audio, and a source that plays on through the stall
+    // has its audio there when the thread comes back.
+    auto playedUntil = juce::Time::getMillisecondCounterHiRes();
+
+    const auto playing = [&]
+    {
+        for (const auto now = juce::Time::getMillisecondCounterHiRes(); playedUntil < now; playedUntil += 10.0)
+            system.queuePacket (sinePacket (480, 0.5f));
+
+        return view.getRecPanelRows().row1 == "listo" && view.analyser.momentary > -10.0f;
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil (playing, 10000));
+
+    // Nothing more arrives, as from a server that died: the loudness falls as in silence, the
+    // REC panel says so.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getRecPanelRows().row1 == "sin audio"; }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.momentary < -70.0f; }, 10000)) << view.analyser.momentary;
+    EXPECT_TRUE (view.sourceError.isEmpty());
+
+    playedUntil = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (pumpMessagesUntil (playing, 10000));
+}
+
 TEST_F (ImplIntake, PcOutputWithoutAServerFallsBackToTheInput)
 {
     NoSoundServer noServer;
     const auto before = juce::Time::getMillisecondCounterHiRes();
     nuv::Impl view;
+    ASSERT_TRUE (sourceStarted (view));
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1500.0);   // the failure ends the wait
     EXPECT_EQ (view.loopback.getLastError(), "No se pudo abrir el audio del sistema");
@@ -387,6 +578,7 @@ TEST_F (ImplIntakePulse, PcOutputOpensNoInputAndTheAnalyserFollowsATone)
     const double rate = server.getDefaultSinkRate();
 
     nuv::Impl view;
+    ASSERT_TRUE (captureIsTheSource (view));
     EXPECT_EQ (view.sourceName, "Salida_de_prueba");
     EXPECT_EQ (view.sourceError, "");
     EXPECT_EQ (view.analyserRate, rate);
@@ -395,7 +587,7 @@ TEST_F (ImplIntakePulse, PcOutputOpensNoInputAndTheAnalyserFollowsATone)
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
 
     const auto tone = server.getFolder().getChildFile ("tone.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 4.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 10.0));
     auto player = server.play (tone);
     ASSERT_NE (player, nullptr);
 
@@ -422,55 +614,141 @@ TEST_F (ImplIntakePulse, PcOutputOpensNoInputAndTheAnalyserFollowsATone)
     player->kill();
 }
 
-TEST_F (ImplIntakePulse, WithoutAnOutputTheInputDeliversAloneUntilTheNextSourceStart)
+TEST_F (ImplIntakePulse, AnOutputThatAppearsLaterBecomesTheSourceAndTheInputStandingInCloses)
 {
     PulseServer server;
     ASSERT_TRUE (server.isRunning());
-
-    // No sink at all, and a silent default source for the audio input to open.
-    PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-always-sink") });
-    PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-null-sink") });
-    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
-    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    removeOutputsAndAddAnInput();
 
     nuv::Impl view;
+    ASSERT_TRUE (sourceStarted (view));
     EXPECT_EQ (view.sourceError, "No hay una salida de audio activa");
-    ASSERT_TRUE (view.deviceManagerInitialised);
     auto* device = view.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (view.sourceName, device->getName());
     EXPECT_EQ (view.analyserRate, device->getCurrentSampleRate());
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
 
-    // An output appears: the capture thread, still retrying, starts capturing it. Its blocks
-    // must not join the input's in the analyser.
+    // An output appears: the capture thread, still retrying, captures it, and the PC's output,
+    // the chosen source, is metered from then on; the input that stood in for it is closed.
     PulseServer::run ({ "pactl", "load-module", "module-null-sink", "sink_name=otra",
                         "sink_properties=device.description=Otra_salida" });
     PulseServer::run ({ "pactl", "set-default-sink", "otra" });
     PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    const double rate = server.getDefaultSinkRate();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.loopback.getDeviceName() == "Otra_salida"; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida" && ! view.sourceStarting; }, 10000));
+    EXPECT_EQ (view.sourceError, "");
+    EXPECT_EQ (view.analyserRate, rate);
+    EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, 4000));
+
+    const auto tone = server.getFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 8.0));
+    auto player = server.play (tone);
+    ASSERT_NE (player, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+
+    player->kill();
+}
+
+TEST_F (ImplIntakePulse, TheInputDeviceIsClosedWhileThePcOutputIsTheSource)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
+    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    chooseSource (1);
+
+    nuv::Impl view;
+    ASSERT_TRUE (sourceStarted (view));
+    ASSERT_NE (view.deviceManager.getCurrentAudioDevice(), nullptr);
+    const auto inputName = view.sourceName;
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+
+    view.handleMainMenuResult (1);   // "Audio de la PC"
+    ASSERT_TRUE (captureIsTheSource (view));
+    EXPECT_EQ (view.sourceName, "Salida_de_prueba");
+    EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, 4000));
+
+    // Back to the input: the device it had opens again.
+    view.handleMainMenuResult (2);   // "Entrada de audio"
+    ASSERT_TRUE (sourceStarted (view));
+    EXPECT_EQ (view.sourceName, inputName);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+}
+
+TEST_F (ImplIntakePulse, AnInputFirstAskedForBeforeTheServerRanOpensOnceTheServerIsThere)
+{
+    auto noServer = std::make_unique<NoSoundServer>();
+    chooseSource (1);
+    nuv::Impl view;
+    ASSERT_TRUE (sourceStarted (view));
+    ASSERT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
+    noServer.reset();
+
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
+    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+
+    view.handleMainMenuResult (1);   // "Audio de la PC"
+    ASSERT_TRUE (captureIsTheSource (view));
+    view.handleMainMenuResult (2);   // "Entrada de audio"
+    ASSERT_TRUE (sourceStarted (view));
+
+    auto* device = view.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (view.sourceName, device->getName());
+    EXPECT_EQ (view.sourceError, "");
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+}
+
+TEST_F (ImplIntakePulse, AHungServerHoldsNeitherTheStartNorTheMessageLoopAndIsMeteredWhenItAnswers)
+{
+    PulseServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto pid = server.getFolder().getChildFile ("pulse.pid").loadFileAsString().trim();
+    ASSERT_TRUE (pid.isNotEmpty());
+
+    // The input that stands in for the capture waits some 30 s on a server that does not answer:
+    // a moment, even on a busy machine, is far below that.
+    constexpr double momentMs = 3000.0;
+
+    PulseServer::run ({ "kill", "-STOP", pid });
+
+    struct Resume
+    {
+        juce::String pid;
+        ~Resume()   { PulseServer::run ({ "kill", "-CONT", pid }); }
+    };
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    auto view = std::make_unique<nuv::Impl>();
+    const Resume resume { pid };
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, momentMs);
+
+    // Source changes chosen while it hangs wait their turn off the message thread too.
+    juce::MessageManager::callAsync ([&view]
+                                     {
+                                         view->handleMainMenuResult (2);   // "Entrada de audio"
+                                         view->handleMainMenuResult (1);   // "Audio de la PC"
+                                     });
+    EXPECT_LT (longestMessageLoopGapMs (3000), momentMs);
+    EXPECT_TRUE (view->sourceStarting);
+
+    PulseServer::run ({ "kill", "-CONT", pid });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->sourceName == "Salida_de_prueba" && ! view->sourceStarting; }, 40000))
+        << view->sourceName << " / " << view->sourceError;
 
     const double rate = server.getDefaultSinkRate();
     const auto tone = server.getFolder().getChildFile ("tone.wav");
     ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 8.0));
     auto player = server.play (tone);
     ASSERT_NE (player, nullptr);
-
-    float loudest = -100.0f;
-    pumpMessagesUntil ([&]
-                       {
-                           loudest = std::max (loudest, view.analyser.peakL);
-                           return false;
-                       },
-                       3000);
-    EXPECT_LT (loudest, -60.0f);
-
-    // The next source start hands the analyser to the capture, and only to it.
-    view.startSource();
-    EXPECT_EQ (view.sourceName, "Otra_salida");
-    EXPECT_EQ (view.sourceError, "");
-    EXPECT_EQ (view.analyserRate, rate);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL > -7.0f; }, 6000));
 
     player->kill();
 }
@@ -488,6 +766,7 @@ TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordin
     PulseServer::run ({ "pactl", "unload-module", original });
 
     nuv::Impl view;
+    ASSERT_TRUE (captureIsTheSource (view));
     ASSERT_EQ (view.sourceName, "Salida_44k");
     ASSERT_EQ (view.analyserRate, 44100.0);
 
@@ -532,6 +811,7 @@ TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOver
     loadNullSink ("otra", (int) rate, "Otra_salida");
 
     nuv::Impl view;
+    ASSERT_TRUE (captureIsTheSource (view));
     ASSERT_EQ (view.sourceName, "Salida_de_prueba");
 
     // The same tone plays into both sinks; the recording runs while the capture is on the first.
@@ -549,7 +829,11 @@ TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOver
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida"; }, 4000));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
-    pumpMessagesFor (1000);
+
+    // The gap is known once the new session's first block is in, which the old one's last
+    // blocks can precede in the meter by a while on a busy machine.
+    pumpMessagesUntil ([&] { return view.recorder.losses.gaps > 0; }, 5000);
+    pumpMessagesFor (500);
 
     EXPECT_TRUE (view.recorder.recording.load());
     EXPECT_EQ (view.recorder.losses.gaps, 1);
@@ -573,6 +857,7 @@ TEST_F (ImplIntakePulse, AnotherRateChosenForTheInputDeviceEndsTheRecording)
     chooseSource (1);
 
     nuv::Impl view;
+    ASSERT_TRUE (sourceStarted (view));
     auto* device = view.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     const double before = device->getCurrentSampleRate();

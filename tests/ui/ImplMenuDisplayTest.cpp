@@ -129,11 +129,13 @@ TEST_F (ImplMenuDisplay, ChooseTheInputOpensTheDeviceSelectorAfterTheRestart)
 
     EXPECT_EQ (view->settings.source, 1);
     EXPECT_TRUE (settingsFile().existsAsFile());
-    EXPECT_EQ (view->sourceError, "No hay entrada de audio");   // restarted before the dialog
 
+    // The dialog waits for the restart, which goes on off the message thread.
     const auto title = juce::String::fromUTF8 (u8"NÚVARO - Entrada de audio");
     juce::DialogWindow* dialog = nullptr;
-    ASSERT_TRUE (settle ([&] { return (dialog = findOnDesktop<juce::DialogWindow> (title)) != nullptr; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = findOnDesktop<juce::DialogWindow> (title)) != nullptr; }, 20000));
+    EXPECT_FALSE (view->sourceStarting);
+    EXPECT_EQ (view->sourceError, "No hay entrada de audio");
 
     auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getContentComponent());
     ASSERT_NE (selector, nullptr);

@@ -177,6 +177,8 @@ TEST_F (ImplTest, StatusMessagesExpireByTheMillisecondCounter)
 TEST_F (ImplTest, TheTimerTicksTheView)
 {
     nuv::Impl view;
+    // The source start's outcome clears a rate a device left behind; this one comes after it.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.sourceStarting; }, 20000));
     view.pendingRate = 44100.0;
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyserRate == 44100.0; }, 5000));
