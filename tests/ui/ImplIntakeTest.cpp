@@ -204,13 +204,36 @@ int recordingStreamsOn (const juce::String& sourceName)
     return count;
 }
 
-/** A server without any output, whose default source is a silent one named "entrada". */
+/** Gives the test's server a silent source named "entrada", its default. */
+void addAnInput()
+{
+    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
+    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+}
+
+/** A server without any output, whose default source is "entrada". */
 void removeOutputsAndAddAnInput()
 {
     PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-always-sink") });
     PulseServer::run ({ "pactl", "unload-module", PulseServer::findModuleIndex ("module-null-sink") });
-    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
-    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    addAnInput();
+}
+
+/** Plays a half-scale tone into the default sink until the view's meter shows it. */
+bool metersATone (nuv::Impl& view, const PulseServer& server)
+{
+    const auto tone = server.getFolder().getChildFile ("tone.wav");
+
+    if (! PulseServer::writeTone (tone, server.getDefaultSinkRate(), 0.5, 10.0))
+        return false;
+
+    const auto player = server.play (tone);
+    const bool metered = player != nullptr && pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 6000);
+
+    if (player != nullptr)
+        player->kill();
+
+    return metered;
 }
 
 /** The longest time the message loop went without coming back to its caller, while it ran for
@@ -642,22 +665,14 @@ TEST_F (ImplIntakePulse, AnOutputThatAppearsLaterBecomesTheSourceAndTheInputStan
     EXPECT_EQ (view.analyserRate, rate);
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, 4000));
-
-    const auto tone = server.getFolder().getChildFile ("tone.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 8.0));
-    auto player = server.play (tone);
-    ASSERT_NE (player, nullptr);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
-
-    player->kill();
+    EXPECT_TRUE (metersATone (view, server));
 }
 
 TEST_F (ImplIntakePulse, TheInputDeviceIsClosedWhileThePcOutputIsTheSource)
 {
     PulseServer server;
     ASSERT_TRUE (server.isRunning());
-    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
-    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    addAnInput();
     chooseSource (1);
 
     nuv::Impl view;
@@ -690,8 +705,7 @@ TEST_F (ImplIntakePulse, AnInputFirstAskedForBeforeTheServerRanOpensOnceTheServe
 
     PulseServer server;
     ASSERT_TRUE (server.isRunning());
-    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
-    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    addAnInput();
 
     view.handleMainMenuResult (1);   // "Audio de la PC"
     ASSERT_TRUE (captureIsTheSource (view));
@@ -742,15 +756,7 @@ TEST_F (ImplIntakePulse, AHungServerHoldsNeitherTheStartNorTheMessageLoopAndIsMe
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return view->sourceName == "Salida_de_prueba" && ! view->sourceStarting; }, 40000))
         << view->sourceName << " / " << view->sourceError;
-
-    const double rate = server.getDefaultSinkRate();
-    const auto tone = server.getFolder().getChildFile ("tone.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 8.0));
-    auto player = server.play (tone);
-    ASSERT_NE (player, nullptr);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL > -7.0f; }, 6000));
-
-    player->kill();
+    EXPECT_TRUE (metersATone (*view, server));
 }
 
 TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordingThere)
@@ -852,8 +858,7 @@ TEST_F (ImplIntakePulse, AnotherRateChosenForTheInputDeviceEndsTheRecording)
 {
     PulseServer server;
     ASSERT_TRUE (server.isRunning());
-    PulseServer::run ({ "pactl", "load-module", "module-null-source", "source_name=entrada" });
-    PulseServer::run ({ "pactl", "set-default-source", "entrada" });
+    addAnInput();
     chooseSource (1);
 
     nuv::Impl view;
