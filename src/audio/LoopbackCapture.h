@@ -17,7 +17,9 @@
     300 ms later when a running capture ended, 1500 ms later when the set-up failed. The
     last failure's text stays readable for the interface.
 
-    start, stop, the getters and the destructor belong to the message thread.
+    start, stop and the destructor belong to one thread at a time (the view's source thread,
+    which stops the capture before the view is destroyed); the getters and the take functions
+    are safe from any thread.
 */
 class LoopbackCapture final
 {
