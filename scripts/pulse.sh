@@ -3,9 +3,10 @@
 #   pulse.sh start DIR   DIR becomes the server's XDG_RUNTIME_DIR; prints the server address
 #                        ("unix:DIR/pulse/native") for PULSE_SERVER
 #   pulse.sh stop DIR
-# The server has a null sink as its default, so it "plays" without sound hardware. With
-# NUVARO_OWNER_PID set, the server ends when that process ends, even when it never gets to call
-# stop (a crash, kill -9).
+# The server has a null sink as its default, so it "plays" without sound hardware; it runs at
+# PulseAudio's own default rate, 44.1 kHz. Its log (DIR/pulse.log) names every client that
+# connects. With NUVARO_OWNER_PID set, the server ends when that process ends, even when it
+# never gets to call stop (a crash, kill -9).
 set -euo pipefail
 
 cmd=${1:?start or stop}
@@ -16,13 +17,15 @@ chmod 700 "$dir"
 
 export XDG_RUNTIME_DIR="$dir"
 export HOME="$dir/home"
+export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$HOME"
-unset PULSE_SERVER
+# Nothing of the user's set-up reaches the server: its configuration, its paths, its address.
+unset PULSE_SERVER PULSE_CONFIG PULSE_RUNTIME_PATH PULSE_STATE_PATH
 
 case "$cmd" in
 start)
     pulseaudio -n --daemonize=yes --exit-idle-time=-1 --system=false --use-pid-file=yes \
-        --log-target=file:"$dir/pulse.log" \
+        --log-target=file:"$dir/pulse.log" --log-level=info \
         -L "module-native-protocol-unix" \
         -L "module-null-sink sink_name=nuvaro_null sink_properties=device.description=Salida_de_prueba" \
         -L "module-always-sink"

@@ -6,7 +6,8 @@
 # the framework then paces its window repaints at a 100 Hz fallback); this needs xrandr.
 # With NUVARO_WM=1 in the environment, openbox runs on the display too, so that always-on-top,
 # decorations and minimising behave as on a desktop. With NUVARO_OWNER_PID set, the servers end
-# when that process ends, even when it never gets to call stop (a crash, kill -9).
+# when that process ends, even when it never gets to call stop (a crash, kill -9). The server's
+# log (DIR/xvfb.log) names every client that connects.
 set -euo pipefail
 
 cmd=${1:?start or stop}
@@ -18,7 +19,7 @@ case "$cmd" in
 start)
     # -displayfd lets the server pick a free display number and tell us which.
     exec 3> "$dir/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset > "$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -audit 4 > "$dir/xvfb.log" 2>&1 &
     echo $! > "$dir/xvfb.pid"
     exec 3>&-
     for _ in $(seq 1 100); do

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 namespace
@@ -35,17 +37,66 @@ public:
     }
 };
 
+/** The desktop this process was started on (its sound server, display and ALSA set-up) is the
+    user's, and a test reaching it would play into, record from or take the sample rate of the
+    user's own sound server. Every test process hides it from itself for its whole life: it gets
+    a runtime folder of its own (where libpulse looks for the default server), a sound server
+    address that leads nowhere, a display that does not exist, and an ALSA set-up whose only
+    devices go through the PulseAudio plug-in to that same address (the system's set-up would
+    take the user's server, or the sound cards themselves). A test that wants a server or a
+    display starts its own (PulseServer, XvfbServer), which points these at it for its length.
+*/
+class PrivateDesktop
+{
+public:
+    PrivateDesktop()
+    {
+        // Socket paths are short, so the folder lives right under /tmp.
+        char name[] = "/tmp/nuvaro-test-XXXXXX";
+
+        if (::mkdtemp (name) == nullptr)
+        {
+            std::perror ("nuvaro_tests: no private runtime folder");
+            std::exit (1);
+        }
+
+        folder = name;
+        ::setenv ("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        ::setenv ("PULSE_SERVER", ("unix:" + folder + "/no-sound-server").c_str(), 1);
+        ::unsetenv ("PULSE_SINK");
+        ::unsetenv ("PULSE_SOURCE");
+
+        // Without DISPLAY the framework tries ":0", the user's or another test's private server
+        // that goes away while this process still holds a connection to it, and that ends the
+        // process. Tests that need a display get the shared one (above) before the framework
+        // first talks to X.
+        ::setenv ("DISPLAY", ":9999", 1);
+
+        const auto alsa = folder + "/alsa.conf";
+        std::ofstream (alsa) << "pcm.default { type pulse }\n"
+                                "ctl.default { type pulse }\n"
+                                "pcm.pulse { type pulse }\n"
+                                "ctl.pulse { type pulse }\n"
+                                "seq.default { type hw }\n";
+        ::setenv ("ALSA_CONFIG_PATH", alsa.c_str(), 1);
+    }
+
+    ~PrivateDesktop()
+    {
+        juce::File (folder).deleteRecursively();
+    }
+
+private:
+    std::string folder;
+};
+
 } // namespace
 
 // Every test process gets the framework initialised once: the message manager exists, and
 // components can paint into a juce::Image without a display.
 int main (int argc, char** argv)
 {
-    // Without DISPLAY the framework tries ":0", which may be another test's private server that
-    // goes away while this process still holds a connection to it, and that ends the process.
-    // Tests that need a display get the shared one (above) before the framework first talks to X.
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        ::setenv ("DISPLAY", ":9999", 1);
+    const PrivateDesktop desktop;
 
     // Every display and sound server that the tests start (scripts/xvfb.sh, scripts/pulse.sh)
     // ends with this process, also when it crashes before its fixtures could stop them.
