@@ -65,32 +65,32 @@ TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
     EXPECT_LT (view->analyser.peakL, -90.0f);
 
     const auto tone = server.getFolder().getChildFile ("tone.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.25, 3.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.25, 30.0));
     auto player = server.play (tone);
     ASSERT_NE (player, nullptr);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL > -20.0f; }, 6000));
-    pumpMessagesFor (1000);
-
-    // A tick that finds no new block lets the peak fall by one step, so take the highest.
+    // A tick that finds no new block lets the peak fall by one step, so the highest counts.
+    const float expected = 20.0f * std::log10 (0.25f);
+    const auto momentary = 10.0 * std::log10 (2.0 * 0.25 * 0.25 / 2.0);
     float peakL = -100.0f, peakR = -100.0f;
     pumpMessagesUntil ([&]
                        {
                            peakL = std::max (peakL, view->analyser.peakL);
                            peakR = std::max (peakR, view->analyser.peakR);
-                           return false;
+                           return std::abs (peakL - expected) < 0.1f && std::abs (peakR - expected) < 0.1f
+                               && std::abs (view->analyser.momentary - momentary) < 0.2
+                               && std::abs (view->analyser.dominantFreq - 1000.0f) < 15.0f;
                        },
-                       300);
+                       patientMs);
 
-    const float expected = 20.0f * std::log10 (0.25f);
     EXPECT_NEAR (peakL, expected, 0.1);
     EXPECT_NEAR (peakR, expected, 0.1);
-    EXPECT_NEAR (view->analyser.momentary, 10.0 * std::log10 (2.0 * 0.25 * 0.25 / 2.0), 0.2);
+    EXPECT_NEAR (view->analyser.momentary, momentary, 0.2);
     EXPECT_NEAR (view->analyser.dominantFreq, 1000.0f, 15.0f);
 
     // After the tone the peak falls away again.
-    ASSERT_TRUE (player->waitForProcessToFinish (10000));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL < expected - 20.0f; }, 4000));
+    player->kill();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view->analyser.peakL < expected - 20.0f; }, patientMs));
 
     app.shutdown();
     EXPECT_EQ (findView(), nullptr);

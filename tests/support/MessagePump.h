@@ -12,6 +12,12 @@ namespace juce::detail
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+/** How long a test waits for what happens without it (another thread, a sound server, a child
+    process, the display): long enough for a busy machine. A test that passes waits only as long
+    as it must.
+*/
+constexpr int patientMs = 20000;
+
 /** Runs the message loop on the calling (message) thread until done() says so or the time is up.
     Returns done()'s last answer.
 */

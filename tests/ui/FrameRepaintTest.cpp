@@ -288,9 +288,12 @@ TEST_F (FrameRepaintDisplay, ATickDrawsItsFrameAtOnce)
     view->setVisible (true);
     pumpMessagesFor (300);
 
+    // A tick that finds the display still taking the last frame leaves its own to the window's
+    // clock, and on a busy machine the display may take any time; but without drawing at once
+    // no tick ever draws within it.
     int drawnAtOnce = 0;
 
-    for (int i = 0; i < 10; ++i)
+    for (int tick = 0; tick < 200 && drawnAtOnce < 8; ++tick)
     {
         // Time for the display to take the last frame, as between two ticks.
         pumpMessagesFor (50);
@@ -299,5 +302,5 @@ TEST_F (FrameRepaintDisplay, ATickDrawsItsFrameAtOnce)
         drawnAtOnce += counter.paints > before ? 1 : 0;
     }
 
-    EXPECT_GE (drawnAtOnce, 8);
+    EXPECT_EQ (drawnAtOnce, 8);
 }

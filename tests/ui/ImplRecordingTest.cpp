@@ -1,5 +1,6 @@
 #include "recording/AudioFiles.h"
 #include "recording/MarkersFile.h"
+#include "support/Expiry.h"
 #include "support/FileSizeLimit.h"
 #include "support/MessagePump.h"
 #include "support/NoSoundServer.h"
@@ -32,7 +33,8 @@ protected:
     }
 
     /** Feeds a 1 kHz sine of the given peak in blocks of 10 ms, as the capture would, and lets
-        the writer keep up, so that every frame of a recording reaches the file.
+        the writer keep up, so that every frame of a recording reaches the file: a block waits
+        while half the writer's buffer is still on its way to the disk.
     */
     void pushSeconds (nuv::Impl& view, double seconds, float peak = 0.1f)
     {
@@ -48,11 +50,15 @@ protected:
             for (int i = 0; i < n; ++i)
                 block[(size_t) i] = testaudio::sine (pushed + i, 1000.0, view.analyserRate, peak);
 
+            const auto end = msNow() + (juce::uint32) patientMs;
+
+            while (view.recorder.recording.load()
+                   && view.recorder.samplesWritten.load() - view.recorder.getFramesOnDisk() > Recorder::fifoFrames / 2
+                   && msNow() < end)
+                juce::Thread::sleep (1);
+
             view.pushAudio (block.data(), block.data(), n);
             pushed += n;
-
-            if ((done / blockFrames) % 100 == 99)
-                juce::Thread::sleep (20);
         }
 
         if (view.recorder.recording.load())
@@ -147,26 +153,26 @@ TEST_F (ImplRecording, FailuresAreShownAsErrorsAndLeaveTheViewReady)
 
     // A recordings folder that cannot be made: shown for 4 s, nothing recorded.
     view->settings.folder = aFile.getChildFile ("Grabaciones").getFullPathName();
-    auto now = juce::Time::getMillisecondCounter();
+    auto before = msNow();
     view->toggleRecording();
+    expectExpiry (view->toastExpiry, before, msNow(), 4000);
     EXPECT_FALSE (view->isBusy());
     EXPECT_EQ (view->toastText, "No se pudo crear la carpeta de grabaciones");
     EXPECT_TRUE (view->toastIsError);
-    EXPECT_NEAR ((double) (view->toastExpiry - now), 4000.0, 100.0);
 
     // A recording too short to finish: the job's text for 8 s, and REC starts anew.
     view->settings.folder = scratch().getFullPathName();
     view->toggleRecording();
     ASSERT_TRUE (view->recorder.recording.load());
     pushSeconds (*view, 0.1);
+    before = msNow();
     view->toggleRecording();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 10000));
-    now = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, patientMs));
+    expectExpiry (view->toastExpiry, before, msNow(), 8000);
 
     EXPECT_FALSE (view->lastResult.ok);
     EXPECT_EQ (view->toastText, "La grabacion es muy corta");
     EXPECT_TRUE (view->toastIsError);
-    EXPECT_NEAR ((double) (view->toastExpiry - now), 8000.0, 200.0);
 
     view->toggleRecording();
     EXPECT_TRUE (view->recorder.recording.load());
@@ -212,14 +218,14 @@ TEST_F (ImplRecording, SuccessTextNamesTheSavedFileAndTheVolume)
 
         view->finishing = true;
         view->settings.normalize = c.normalizeNow;
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto before = msNow();
         view->applyFinishResult (r);
+        expectExpiry (view->toastExpiry, before, msNow(), 8000);
 
         EXPECT_FALSE (view->finishing);
         EXPECT_EQ (view->lastResult.mp3File, c.mp3File);
         EXPECT_EQ (view->toastText, saved + c.tail);
         EXPECT_FALSE (view->toastIsError);
-        EXPECT_NEAR ((double) (view->toastExpiry - now), 8000.0, 100.0);
     }
 }
 
@@ -256,13 +262,14 @@ TEST_F (ImplRecording, MarkersFollowTheFramesWritten)
         at += s.pushBefore;
         expected.push_back (at);
 
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto before = msNow();
         view->addMarker();
+        const auto after = msNow();
 
         EXPECT_EQ (view->toastText, s.text);
         EXPECT_FALSE (view->toastIsError);
-        EXPECT_NEAR ((double) (view->toastExpiry - now), 2000.0, 100.0);
-        EXPECT_NEAR ((double) (view->markerFlashExpiry - now), 900.0, 100.0);
+        expectExpiry (view->toastExpiry, before, after, 2000);
+        expectExpiry (view->markerFlashExpiry, before, after, 900);
 
         // On disk beside the raw recording as soon as it is set, to outlive whatever comes next.
         lines << s.line;

@@ -1,4 +1,5 @@
 #include "ui/Impl.h"
+#include "support/Expiry.h"
 #include "support/FakeDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
@@ -150,14 +151,13 @@ TEST_F (ImplTest, StatusMessagesExpireByTheMillisecondCounter)
     nuv::Impl view;
     EXPECT_FALSE (view.isStatusShowing());
 
+    const auto before = msNow();
     view.showStatus ("Loudness reiniciado", false, 1500);
+    const auto now = msNow();
+    expectExpiry (view.toastExpiry, before, now, 1500);
     EXPECT_TRUE (view.isStatusShowing());
     EXPECT_EQ (view.toastText, "Loudness reiniciado");
     EXPECT_FALSE (view.toastIsError);
-
-    const auto now = juce::Time::getMillisecondCounter();
-    EXPECT_GE (view.toastExpiry - now, 1400u);
-    EXPECT_LE (view.toastExpiry - now, 1500u);
 
     view.showStatus ("No se pudo crear el WAV", true, 4000);
     EXPECT_TRUE (view.toastIsError);
