@@ -1,17 +1,20 @@
 #include "audio/LoopbackCapture.h"
 #include "platform/PulseAudioSystem.h"
 #include "recording/AudioFiles.h"
+#include "support/MessagePump.h"
 #include "support/PulseServer.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,7 @@ struct Recording
             r.left.insert (r.left.end(), left, left + frames);
             r.right.insert (r.right.end(), right, right + frames);
             r.blocks.push_back (frames);
+            r.thread.store ((int) ::gettid());
         }
 
         // The capture thread does not read while its callback keeps it, as under a loaded desktop.
@@ -42,11 +46,33 @@ struct Recording
         return left.size();
     }
 
+    size_t numBlocks()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return blocks.size();
+    }
+
     std::mutex lock;
     std::vector<float> left, right;
     std::vector<int> blocks;
     std::atomic<int> stallMs { 0 };
+    std::atomic<int> thread { 0 };   // the one that delivers, as the system names it
 };
+
+/** How often a thread of this process has given the processor up of its own accord: each time
+    it went to wait (for a packet, a timer, a lock), it counts once when it woke.
+*/
+long long voluntarySwitches (int thread)
+{
+    std::ifstream status ("/proc/self/task/" + std::to_string (thread) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+
+    for (std::string line; std::getline (status, line);)
+        if (line.compare (0, key.size(), key) == 0)
+            return std::stoll (line.substr (key.size()));
+
+    return -1;
+}
 
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
 {
@@ -61,18 +87,18 @@ bool waitUntil (const std::function<bool()>& condition, int milliseconds)
     return condition();
 }
 
-/** Plays the file into the sink to its end, and a little longer, so that its last blocks
-    have reached the capture.
+/** Plays the file into the sink to its end, and on until the capture has delivered what came
+    after it for a while, so that the file's last blocks have reached the capture.
 */
-bool playToTheEnd (const PulseServer& server, const juce::File& file)
+bool playToTheEnd (const PulseServer& server, const juce::File& file, Recording& recording, double sampleRate)
 {
     auto player = server.play (file);
 
-    if (player == nullptr || ! player->waitForProcessToFinish (10000))
+    if (player == nullptr || ! player->waitForProcessToFinish (patientMs))
         return false;
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    return true;
+    const auto played = recording.size();
+    return waitUntil ([&] { return recording.size() > played + (size_t) (0.3 * sampleRate); }, patientMs);
 }
 
 /** RMS level in dB and the count of rising zero crossings of the steady middle of a tone. */
@@ -149,10 +175,10 @@ TEST_F (LoopbackCapturePulse, ToneArrivesAtTheSinkRateWithItsLevel)
 
     // The silent stream keeps the monitor delivering while nothing else plays. (A null sink
     // that was idle has rendered up to two seconds ahead, so its first blocks come late.)
-    ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, patientMs));
     const size_t beforeTone = recording.size();
 
-    ASSERT_TRUE (playToTheEnd (server, tone));
+    ASSERT_TRUE (playToTheEnd (server, tone, recording, rate));
     capture.stop();
 
     const std::lock_guard<std::mutex> guard (recording.lock);
@@ -185,9 +211,9 @@ TEST_F (LoopbackCapturePulse, EveryPlayedFrameArrivesOnceAndInOrder)
     testaudio::writeFloatWav (file, rate, 2, frames, count);
 
     ASSERT_TRUE (startCapture()) << capture.getLastError();
-    ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > (size_t) (rate * 0.2); }, patientMs));
 
-    ASSERT_TRUE (playToTheEnd (server, file));
+    ASSERT_TRUE (playToTheEnd (server, file, recording, rate));
     capture.stop();
 
     // The server may leave out a stream's very first frames; from the first that arrived on,
@@ -242,33 +268,41 @@ TEST_F (LoopbackCapturePulse, TheSilentStreamStaysQueuedWhileNothingPlays)
     }
 
     const auto delivered = recording.size();
-    ASSERT_TRUE (waitUntil ([&] { return recording.size() > delivered; }, 1000));
+    ASSERT_TRUE (waitUntil ([&] { return recording.size() > delivered; }, patientMs));
 }
 
 TEST_F (LoopbackCapturePulse, TheCaptureSleepsUntilAPacketComes)
 {
     ASSERT_TRUE (startCapture()) << capture.getLastError();
-    ASSERT_TRUE (waitUntil ([&] { return recording.size() > 0; }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return recording.numBlocks() > 0; }, patientMs));
+    const int thread = recording.thread.load();
+    ASSERT_GE (voluntarySwitches (thread), 0) << "no thread " << thread;
 
-    // The capture waits on the server for its packets, and they come about every 16 ms: an all-day
-    // meter's capture costs next to nothing between them, far below a thread that looks in a loop.
-    const auto processSeconds = []
+    // A suspended sink sends no packets, and the capture's streams stay open. A capture that
+    // waits on the server for its packets sleeps through that, but for a look at its stop flag
+    // now and then; one that looks in a loop wakes on its own clock, packet or not. However busy
+    // the machine, a thread that waited counts each of its wake-ups once as a voluntary switch.
+    PulseServer::run ({ "pactl", "suspend-sink", "nuvaro_null", "1" });
+
+    for (size_t last = 0; last != recording.numBlocks();)
     {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
-             + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
-    };
+        last = recording.numBlocks();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    }
 
-    const auto delivered = recording.size();
-    const auto cpuBefore = processSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for (std::chrono::seconds (1));
-    const auto cpu = processSeconds() - cpuBefore;
-    const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+    const auto switches = voluntarySwitches (thread);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+    const auto wakeUps = voluntarySwitches (thread) - switches;
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-    EXPECT_LT (cpu / wall, 0.25);
-    EXPECT_GT (recording.size(), delivered + (size_t) (0.5 * capture.getSampleRate()));
+    EXPECT_LE ((double) wakeUps, 20.0 * seconds) << wakeUps << " wake-ups in " << seconds << " s without a packet";
+    EXPECT_EQ (capture.getLastError(), "");
+
+    // The packets that come again wake it.
+    PulseServer::run ({ "pactl", "suspend-sink", "nuvaro_null", "0" });
+    const auto blocks = recording.numBlocks();
+    EXPECT_TRUE (waitUntil ([&] { return recording.numBlocks() > blocks + 10; }, patientMs));
 }
 
 TEST_F (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaultResumes)
@@ -281,7 +315,7 @@ TEST_F (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaul
     PulseServer::run ({ "pactl", "unload-module", module });
 
     // The capture leaves the vanished sink; a session ending this way sets no text.
-    ASSERT_TRUE (waitUntil ([&] { return capture.getDeviceName() != "Salida_de_prueba"; }, 3000));
+    ASSERT_TRUE (waitUntil ([&] { return capture.getDeviceName() != "Salida_de_prueba"; }, patientMs));
     EXPECT_EQ (capture.getLastError(), "");
 
     PulseServer::run ({ "pactl", "load-module", "module-null-sink", "sink_name=otra",
@@ -290,7 +324,7 @@ TEST_F (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaul
 
     // A set-up caught in the middle of the change may fail once; the capture settles on
     // the new default and delivers from it.
-    ASSERT_TRUE (waitUntil ([&] { return capture.getDeviceName() == "Otra_salida"; }, 4000));
+    ASSERT_TRUE (waitUntil ([&] { return capture.getDeviceName() == "Otra_salida"; }, patientMs));
     bool flowing = false;
 
     for (int i = 0; i < 32 && ! flowing; ++i)
@@ -307,7 +341,7 @@ TEST_F (LoopbackCapturePulse, UnloadedSinkEndsTheSessionWithoutTextAndANewDefaul
     ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 1.0));
 
     const size_t beforeTone = recording.size();
-    ASSERT_TRUE (playToTheEnd (server, tone));
+    ASSERT_TRUE (playToTheEnd (server, tone, recording, rate));
     capture.stop();
 
     EXPECT_EQ (capture.getSampleRate(), rate);
@@ -323,7 +357,7 @@ TEST_F (LoopbackCapturePulse, WithoutAServerTheConnectionFailureIsReported)
 
     // A server that stops ends the running session; the next try finds no server.
     server.stop();
-    ASSERT_TRUE (waitUntil ([&] { return capture.getLastError() == "No se pudo abrir el audio del sistema"; }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return capture.getLastError() == "No se pudo abrir el audio del sistema"; }, patientMs));
     capture.stop();
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
