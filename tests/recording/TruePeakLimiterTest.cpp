@@ -63,20 +63,6 @@ juce::AudioBuffer<float> generate (int frames, const Generator& generator)
 }
 } // namespace
 
-TEST (TruePeakLimiter, WindowAndLatencyFollowTheSampleRate)
-{
-    // The frames also wait for the detectors, whose estimates lag the input by half their kernel.
-    const std::pair<double, int> cases[] = { { 48000.0, 240 }, { 44100.0, 221 }, { 96000.0, 480 }, { 1000.0, 8 } };
-
-    for (auto [rate, window] : cases)
-    {
-        TruePeakLimiter limiter;
-        limiter.prepare (rate, -1.1);
-        EXPECT_EQ (limiter.getWindow(), window) << rate;
-        EXPECT_EQ (limiter.getLatency(), window - 1 + LimiterPeakDetector::lag) << rate;
-    }
-}
-
 TEST (TruePeakLimiter, HotMaterialStaysUnderTheCeiling)
 {
     const double rate = 48000.0;
@@ -140,29 +126,48 @@ TEST (TruePeakLimiter, TheGainAloneKeepsTheLoudChannelUnderTheCeiling)
     }
 }
 
-TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayed)
+TEST (TruePeakLimiter, SignalUnderTheCeilingPassesUnchangedButDelayedAsItSays)
 {
-    TruePeakLimiter limiter;
-    limiter.prepare (48000.0, -1.1);
-    const int delay = limiter.getLatency();
-
+    // The frames wait out the look-ahead window of 5 ms, less the frame itself, and the
+    // detectors, whose estimates lag the input by half their kernel. The delay is read off the
+    // output, where the finishing job's alignment depends on getLatency() telling it.
+    const std::pair<double, int> cases[] = { { 48000.0, 240 }, { 44100.0, 221 }, { 96000.0, 480 }, { 1000.0, 8 } };
     const auto input = [] (int i, int c) { return 0.3f * noise (i, c); };
+    const int frames = 5000;
 
-    for (int i = 0; i < 5000; ++i)
+    for (auto [rate, window] : cases)
     {
-        float l = input (i, 0), r = input (i, 1);
-        limiter.process (l, r);
+        SCOPED_TRACE (rate);
+        TruePeakLimiter limiter;
+        limiter.prepare (rate, -1.1);
+        const int delay = window - 1 + LimiterPeakDetector::lag;
 
-        ASSERT_EQ (l, i < delay ? 0.0f : input (i - delay, 0)) << i;
-        ASSERT_EQ (r, i < delay ? 0.0f : input (i - delay, 1)) << i;
-    }
+        // The silence fed at the end brings out the last input frames.
+        juce::AudioBuffer<float> output (2, frames + delay);
 
-    // The silence fed at the end brings out the last input frames.
-    for (int i = 5000; i < 5000 + delay; ++i)
-    {
-        float l = 0.0f, r = 0.0f;
-        limiter.process (l, r);
-        ASSERT_EQ (l, input (i - delay, 0)) << i;
+        for (int i = 0; i < frames + delay; ++i)
+        {
+            float l = i < frames ? input (i, 0) : 0.0f;
+            float r = i < frames ? input (i, 1) : 0.0f;
+            limiter.process (l, r);
+            output.setSample (0, i, l);
+            output.setSample (1, i, r);
+        }
+
+        int firstSound = 0;
+
+        while (firstSound < output.getNumSamples() && output.getSample (0, firstSound) == 0.0f)
+            ++firstSound;
+
+        EXPECT_EQ (firstSound, delay);
+        EXPECT_EQ (limiter.getLatency(), firstSound);
+        EXPECT_EQ (limiter.getWindow(), window);
+
+        for (int i = 0; i < frames + delay; ++i)
+        {
+            ASSERT_EQ (output.getSample (0, i), i < delay ? 0.0f : input (i - delay, 0)) << i;
+            ASSERT_EQ (output.getSample (1, i), i < delay ? 0.0f : input (i - delay, 1)) << i;
+        }
     }
 }
 
