@@ -404,7 +404,7 @@ TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
         runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
-        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, 5000));
+        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, 20000));
 
         // Two seconds of audio on disk, however long a loaded machine takes to get there.
         const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
