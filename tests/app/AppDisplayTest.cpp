@@ -3,6 +3,7 @@
 #include "app/WindowState.h"
 #include "app/XvfbServer.h"
 #include "platform/SingleInstance.h"
+#include "support/MessagePump.h"
 #include "support/PulseServer.h"
 #include "support/ScopedVariable.h"
 #include "support/TempHome.h"
@@ -121,7 +122,7 @@ protected:
         {
             runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "alt+F4" }, 10);
 
-            if (process.waitForProcessToFinish (15000))
+            if (process.waitForProcessToFinish (patientMs))
                 return process.getExitCode() == 0;
         }
 
@@ -266,7 +267,7 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
     auto& app = launch();
     const auto window = waitForWindow();
     ASSERT_TRUE (window.isNotEmpty());
-    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, patientMs));
 
     const auto themeStored = []
     {
@@ -279,11 +280,11 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
     runCommand ({ "xdotool", "windowactivate", "--sync", window });
     runCommand ({ "xdotool", "key", "t" });
     const int first = Settings().theme;
-    EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 1; }, 10000)) << "T at start-up";
+    EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 1; }, patientMs)) << "T at start-up";
 
     // F re-creates the native window for the big look; the keys must still reach the view.
     runCommand ({ "xdotool", "key", "f" });
-    ASSERT_TRUE (waitFor ([&] { return storedState().isBig; }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return storedState().isBig; }, patientMs));
 
     juce::String bigWindow;
     ASSERT_TRUE (waitFor ([&]
@@ -291,11 +292,11 @@ TEST_F (AppDisplayTest, KeysReachTheViewAtStartAndAfterAModeChange)
         const auto found = windowsNamed ("VARO");
         bigWindow = found.isEmpty() ? juce::String() : found[0];
         return bigWindow.isNotEmpty() && geometry (bigWindow).getWidth() == 1400;
-    }, 10000));
+    }, patientMs));
 
     runCommand ({ "xdotool", "windowactivate", "--sync", bigWindow });
     runCommand ({ "xdotool", "key", "t" });
-    EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 2; }, 10000)) << "T after the change to the big look";
+    EXPECT_TRUE (waitFor ([&] { return themeStored() == first + 2; }, patientMs)) << "T after the change to the big look";
 
     ASSERT_TRUE (closeAndWait (app, bigWindow));
 }
@@ -404,11 +405,11 @@ TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
         runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
-        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, 20000));
+        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, patientMs));
 
         // Two seconds of audio on disk, however long a loaded machine takes to get there.
         const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
-        ASSERT_TRUE (waitFor ([&] { return raw.getSize() > (juce::int64) (2.0 * rate * 8.0) + 200; }, 20000));
+        ASSERT_TRUE (waitFor ([&] { return raw.getSize() > (juce::int64) (2.0 * rate * 8.0) + 200; }, patientMs));
 
         const auto pid = pidFile.loadFileAsString().trim().getIntValue();
         ASSERT_GT (pid, 0);

@@ -13,10 +13,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 /** How long a test waits for what happens without it (another thread, a sound server, a child
-    process, the display): long enough for a busy machine. A test that passes waits only as long
-    as it must.
+    process, the display): long enough for a busy machine, and for a sanitizer's build, where the
+    program runs several times slower. A test that passes waits only as long as it must.
 */
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+constexpr int patientMs = 100000;
+#else
 constexpr int patientMs = 20000;
+#endif
 
 /** Runs the message loop on the calling (message) thread until done() says so or the time is up.
     Returns done()'s last answer.

@@ -92,11 +92,26 @@ private:
 
 } // namespace
 
+#if defined (__SANITIZE_THREAD__)
+ #define NUVARO_TSAN_OPTIONS "suppressions=" NUVARO_SOURCE_DIR "/tests/support/tsan-suppressions.txt"
+
+// The test process's own options, before main runs; the program the tests start takes them from
+// the environment (main, below).
+extern "C" const char* __tsan_default_options()
+{
+    return NUVARO_TSAN_OPTIONS;
+}
+#endif
+
 // Every test process gets the framework initialised once: the message manager exists, and
 // components can paint into a juce::Image without a display.
 int main (int argc, char** argv)
 {
     const PrivateDesktop desktop;
+
+   #if defined (__SANITIZE_THREAD__)
+    ::setenv ("TSAN_OPTIONS", NUVARO_TSAN_OPTIONS, 0);
+   #endif
 
     // Every display and sound server that the tests start (scripts/xvfb.sh, scripts/pulse.sh)
     // ends with this process, also when it crashes before its fixtures could stop them.
