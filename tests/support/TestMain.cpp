@@ -73,9 +73,9 @@ public:
         ::setenv ("DISPLAY", ":9999", 1);
 
         const auto alsa = folder + "/alsa.conf";
-        std::ofstream (alsa) << "pcm.default { type pulse }\n"
+        std::ofstream (alsa) << "pcm.default { type pulse hint { show on description \"Default\" } }\n"
                                 "ctl.default { type pulse }\n"
-                                "pcm.pulse { type pulse }\n"
+                                "pcm.pulse { type pulse hint { show on description \"PulseAudio Sound Server\" } }\n"
                                 "ctl.pulse { type pulse }\n"
                                 "seq.default { type hw }\n";
         ::setenv ("ALSA_CONFIG_PATH", alsa.c_str(), 1);
