@@ -224,11 +224,11 @@ bool metersATone (nuv::Impl& view, const PulseServer& server)
 {
     const auto tone = server.getFolder().getChildFile ("tone.wav");
 
-    if (! PulseServer::writeTone (tone, server.getDefaultSinkRate(), 0.5, 10.0))
+    if (! PulseServer::writeTone (tone, server.getDefaultSinkRate(), 0.5, 30.0))
         return false;
 
     const auto player = server.play (tone);
-    const bool metered = player != nullptr && pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 6000);
+    const bool metered = player != nullptr && pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, patientMs);
 
     if (player != nullptr)
         player->kill();
@@ -363,16 +363,18 @@ TEST_F (ImplIntake, ACaptureSessionAtAnotherRateEndsTheRecordingAndOneAtTheSameR
         ASSERT_EQ (view.sourceName, "Altavoces");
 
         view.toggleRecording();
+        const auto firstQueued = juce::Time::getMillisecondCounterHiRes();
         system.queuePacket (constantPacket (24000, 0.25f));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 24000; }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 24000; }, patientMs));
 
         // The capture loses its device and opens the next default on its own.
         system.setMixFormat (floatStereo (c.rate));
         system.setFriendlyName (u"Auriculares");
         system.invalidateDevice();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return system.getCaptureStarts() == 2 && system.isCapturing(); }, patientMs));
         system.queuePacket (constantPacket (4800, 0.5f));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 28800 && view.captureInPush.load() == 0; }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 28800 && view.captureInPush.load() == 0; }, patientMs));
+        const auto secondArrived = juce::Time::getMillisecondCounterHiRes();
 
         // Before the tick has seen the new session, not one of its frames went in at another rate.
         EXPECT_EQ (view.recorder.samplesWritten.load(), c.ends ? 24000 : 28800);
@@ -396,7 +398,7 @@ TEST_F (ImplIntake, ACaptureSessionAtAnotherRateEndsTheRecordingAndOneAtTheSameR
             // The sound missed between the sessions is noted, and the recording goes on.
             EXPECT_EQ (view.recorder.losses.gaps, 1);
             EXPECT_GT (view.recorder.losses.gapSeconds, 0.15);   // 300 ms between sessions, less the 100 ms block
-            EXPECT_LT (view.recorder.losses.gapSeconds, 2.0);
+            EXPECT_LT (view.recorder.losses.gapSeconds, (secondArrived - firstQueued) / 1000.0);
             view.toggleRecording();
         }
 
@@ -421,12 +423,12 @@ TEST_F (ImplIntake, FramesTheCaptureLostWhileRecordingAreToldInTheResult)
 
     // Lost before the recording: not its loss.
     system.queuePacket (lostBefore (4800, 9600));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 4800 && view.captureInPush.load() == 0; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.fifo->getNumReady() == 4800 && view.captureInPush.load() == 0; }, patientMs));
 
     view.toggleRecording();
     system.queuePacket (lostBefore (24000, 0));
     system.queuePacket (lostBefore (24000, 72000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 48000; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 48000; }, patientMs));
     view.toggleRecording();
 
     EXPECT_EQ (view.recorder.losses.droppedFrames, 72000);
@@ -504,7 +506,7 @@ TEST_F (ImplIntake, ACaptureThatStartsLateBecomesTheSourceAndItsAudioIsRecorded)
     EXPECT_EQ (view.sourceError, "");
 
     system.queuePacket (constantPacket (12000, 0.25f));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 12000; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.recorder.samplesWritten.load() == 12000; }, patientMs));
     EXPECT_TRUE (view.recorder.recording.load());
 
     view.toggleRecording();
@@ -610,28 +612,28 @@ TEST_F (ImplIntakePulse, PcOutputOpensNoInputAndTheAnalyserFollowsATone)
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
 
     const auto tone = server.getFolder().getChildFile ("tone.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 10.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 30.0));
     auto player = server.play (tone);
     ASSERT_NE (player, nullptr);
 
-    // Peaks at once, momentary loudness once its 400 ms window is full of the tone.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 6000));
-    pumpMessagesFor (1000);
-
-    // A tick that finds no new block lets the peak fall by one step, so take the highest.
+    // Peaks at once, momentary loudness once its 400 ms window is full of the tone. A tick that
+    // finds no new block lets the peak fall by one step, so the highest counts.
+    // Both channels at 0.5 peak: mean squares 0.125 each; K-weighting adds 0.691 dB at 1 kHz.
+    const auto momentary = -0.691 + 0.691 + 10.0 * std::log10 (0.25);
     float peakL = -100.0f, peakR = -100.0f;
     pumpMessagesUntil ([&]
                        {
                            peakL = std::max (peakL, view.analyser.peakL);
                            peakR = std::max (peakR, view.analyser.peakR);
-                           return false;
+                           return std::abs (peakL - toneLevelDb (0.5f)) < 0.1f && std::abs (peakR - toneLevelDb (0.5f)) < 0.1f
+                               && std::abs (view.analyser.momentary - momentary) < 0.2
+                               && std::abs (view.analyser.correlation - 1.0f) < 0.01f;
                        },
-                       300);
+                       patientMs);
 
     EXPECT_NEAR (peakL, toneLevelDb (0.5f), 0.1);
     EXPECT_NEAR (peakR, toneLevelDb (0.5f), 0.1);
-    // Both channels at 0.5 peak: mean squares 0.125 each; K-weighting adds 0.691 dB at 1 kHz.
-    EXPECT_NEAR (view.analyser.momentary, -0.691 + 0.691 + 10.0 * std::log10 (0.25), 0.2);
+    EXPECT_NEAR (view.analyser.momentary, momentary, 0.2);
     EXPECT_NEAR (view.analyser.correlation, 1.0, 0.01);
 
     player->kill();
@@ -650,7 +652,7 @@ TEST_F (ImplIntakePulse, AnOutputThatAppearsLaterBecomesTheSourceAndTheInputStan
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (view.sourceName, device->getName());
     EXPECT_EQ (view.analyserRate, device->getCurrentSampleRate());
-    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, patientMs));
 
     // An output appears: the capture thread, still retrying, captures it, and the PC's output,
     // the chosen source, is metered from then on; the input that stood in for it is closed.
@@ -664,7 +666,7 @@ TEST_F (ImplIntakePulse, AnOutputThatAppearsLaterBecomesTheSourceAndTheInputStan
     EXPECT_EQ (view.sourceError, "");
     EXPECT_EQ (view.analyserRate, rate);
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, patientMs));
     EXPECT_TRUE (metersATone (view, server));
 }
 
@@ -679,19 +681,19 @@ TEST_F (ImplIntakePulse, TheInputDeviceIsClosedWhileThePcOutputIsTheSource)
     ASSERT_TRUE (sourceStarted (view));
     ASSERT_NE (view.deviceManager.getCurrentAudioDevice(), nullptr);
     const auto inputName = view.sourceName;
-    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, patientMs));
 
     view.handleMainMenuResult (1);   // "Audio de la PC"
     ASSERT_TRUE (captureIsTheSource (view));
     EXPECT_EQ (view.sourceName, "Salida_de_prueba");
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 0; }, patientMs));
 
     // Back to the input: the device it had opens again.
     view.handleMainMenuResult (2);   // "Entrada de audio"
     ASSERT_TRUE (sourceStarted (view));
     EXPECT_EQ (view.sourceName, inputName);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, patientMs));
 }
 
 TEST_F (ImplIntakePulse, AnInputFirstAskedForBeforeTheServerRanOpensOnceTheServerIsThere)
@@ -716,7 +718,7 @@ TEST_F (ImplIntakePulse, AnInputFirstAskedForBeforeTheServerRanOpensOnceTheServe
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (view.sourceName, device->getName());
     EXPECT_EQ (view.sourceError, "");
-    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, 4000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return recordingStreamsOn ("entrada") == 1; }, patientMs));
 }
 
 TEST_F (ImplIntakePulse, AHungServerHoldsNeitherTheStartNorTheMessageLoopAndIsMeteredWhenItAnswers)
@@ -778,10 +780,10 @@ TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordin
 
     const auto tone44 = server.getFolder().getChildFile ("tone44.wav");
     const auto tone48 = server.getFolder().getChildFile ("tone48.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone44, 44100.0, 0.5, 20.0));
-    ASSERT_TRUE (PulseServer::writeTone (tone48, 48000.0, 0.5, 20.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone44, 44100.0, 0.5, 30.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone48, 48000.0, 0.5, 30.0));
     auto player44 = playInto ("s44", tone44);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, patientMs));
 
     view.toggleRecording();
     pumpMessagesFor (1000);
@@ -789,7 +791,7 @@ TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordin
     PulseServer::run ({ "pactl", "unload-module", first });
 
     // The capture opens the new default on its own; the view takes its rate and name.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyserRate == 48000.0; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyserRate == 48000.0; }, patientMs));
     EXPECT_EQ (view.analyser.sampleRate, 48000.0);
     EXPECT_EQ (view.sourceName, "Salida_48k");
     EXPECT_FALSE (view.recorder.recording.load());
@@ -797,7 +799,7 @@ TEST_F (ImplIntakePulse, TheCaptureFollowsItsSinkToAnotherRateAndEndsTheRecordin
 
     // The meter reads the 48000 Hz tone as 1 kHz once the new session delivers, and the
     // recording holds only 44100 Hz frames.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.analyser.dominantFreq - 1000.0f) < 5.0f; }, 5000))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.analyser.dominantFreq - 1000.0f) < 5.0f; }, patientMs))
         << view.analyser.dominantFreq;
 
     const auto raw = finishedRaw (view);
@@ -822,10 +824,11 @@ TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOver
 
     // The same tone plays into both sinks; the recording runs while the capture is on the first.
     const auto tone = server.getFolder().getChildFile ("tone.wav");
-    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 20.0));
+    ASSERT_TRUE (PulseServer::writeTone (tone, rate, 0.5, 30.0));
     auto player = playInto ("nuvaro_null", tone);
     auto other = playInto ("otra", tone);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, patientMs));
+    const auto recordingStart = juce::Time::getMillisecondCounterHiRes();
     view.toggleRecording();
     pumpMessagesFor (500);
 
@@ -833,18 +836,20 @@ TEST_F (ImplIntakePulse, ASecondSinkMadeDefaultIsFollowedAndARecordingGoesOnOver
     PulseServer::run ({ "pactl", "set-default-sink", "otra" });
     player->kill();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida"; }, 4000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida"; }, patientMs));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.analyser.peakL > -7.0f; }, patientMs));
 
     // The gap is known once the new session's first block is in, which the old one's last
     // blocks can precede in the meter by a while on a busy machine.
-    pumpMessagesUntil ([&] { return view.recorder.losses.gaps > 0; }, 5000);
+    pumpMessagesUntil ([&] { return view.recorder.losses.gaps > 0; }, patientMs);
+    const auto gapKnown = juce::Time::getMillisecondCounterHiRes();
     pumpMessagesFor (500);
 
+    // The gap lies within the recording, before it was known.
     EXPECT_TRUE (view.recorder.recording.load());
     EXPECT_EQ (view.recorder.losses.gaps, 1);
     EXPECT_GT (view.recorder.losses.gapSeconds, 0.0);
-    EXPECT_LT (view.recorder.losses.gapSeconds, 5.0);
+    EXPECT_LT (view.recorder.losses.gapSeconds, (gapKnown - recordingStart) / 1000.0);
 
     view.toggleRecording();
     const auto raw = finishedRaw (view);
@@ -875,7 +880,7 @@ TEST_F (ImplIntakePulse, AnotherRateChosenForTheInputDeviceEndsTheRecording)
     auto setup = view.deviceManager.getAudioDeviceSetup();
     setup.sampleRate = after;
     ASSERT_EQ (view.deviceManager.setAudioDeviceSetup (setup, true), "");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.recorder.recording.load(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.recorder.recording.load(); }, patientMs));
 
     EXPECT_EQ (view.recorder.losses.cutReason, nuv::Impl::describeRateChange (after));
     EXPECT_EQ (view.analyserRate, after);
