@@ -6,8 +6,9 @@
 
     Both hold a few hundred bytes in an object at most two levels deep (the window rectangles are
     arrays inside it). Anything else is treated like a malformed file: a FIFO or device in the
-    file's place, a file larger than a settings file could ever be, or a nesting deeper than the
-    format needs (which the framework's parser would follow until the stack ran out).
+    file's place, a file larger than a settings file could ever be, or a text that would take the
+    framework's parser deeper than the format needs (it follows the nesting until the stack runs
+    out).
 */
 struct JsonFile
 {
@@ -17,8 +18,9 @@ struct JsonFile
     /** The parsed file, or a void var for a missing, unusable or malformed one. */
     static juce::var read (const juce::File& file);
 
-    /** True when objects and arrays nest deeper than the given depth somewhere in the text
-        (brackets inside JSON strings do not count).
+    /** True when the framework's parser can read the text without nesting objects and arrays
+        deeper than the given depth. It judges the text as that parser reads it: up to the end of
+        the root value, with strings in double or single quotes.
     */
-    static bool nestsDeeperThan (const juce::String& text, int depth);
+    static bool parserStaysWithin (const juce::String& text, int depth);
 };

@@ -1,3 +1,4 @@
+#include "app/JsonFile.h"
 #include "app/Settings.h"
 #include "app/WindowState.h"
 #include "support/ScopedVariable.h"
@@ -11,6 +12,8 @@
 
 namespace
 {
+    using Rect = juce::Rectangle<int>;
+
     struct Expected
     {
         int theme = 1;
@@ -48,6 +51,68 @@ namespace
     juce::File settingsFile (const TempHome& home)
     {
         return home.getDocuments().getChildFile ("TELVANE/NUVARO/ajustes.json");
+    }
+
+    // The program's two JSON files, each with what its load must give whatever the file holds.
+    struct Loader
+    {
+        const char* name;
+        juce::File file;
+        std::string goodText;                                   // a file that loads
+        std::function<bool()> loadsDefaults;
+        std::function<testing::AssertionResult()> loadsSomethingUsable;
+    };
+
+    std::vector<Loader> jsonLoaders()
+    {
+        const Rect userArea { 0, 0, 1920, 1040 };
+
+        return {
+            { "ajustes.json", Settings::getSettingsFile(),
+              "{\"theme\": 4, \"source\": 1, \"normalize\": false, \"onlyUp\": true, \"target\": -16.5,"
+              " \"wav\": true, \"mp3\": false, \"keepOriginal\": true, \"meterTarget\": -23,"
+              " \"folder\": \"C:\\\\x\"}",
+              [] { Settings s; s.load(); return isDefault (s); },
+              []
+              {
+                  Settings s;
+                  s.load();
+
+                  if (s.theme < 0 || s.theme > Settings::lastThemeIndex)
+                      return testing::AssertionFailure() << "theme " << s.theme;
+
+                  return testing::AssertionSuccess();
+              } },
+            { "ventana.json", WindowState::getFile(),
+              "{\"strip\": [20, 20, 1700, 130], \"big\": [260, 90, 1400, 860],"
+              " \"isBig\": true, \"pinned\": false, \"docked\": true}",
+              []
+              {
+                  WindowState s;
+                  s.load();
+                  return s.stripBounds.isEmpty() && s.bigBounds.isEmpty() && ! s.isBig && s.pinned && ! s.docked;
+              },
+              [userArea]
+              {
+                  WindowState s;
+                  s.load();
+
+                  // Whatever was read, every mode still gives a window inside the user area's reach.
+                  for (auto [isBig, docked] : { std::pair { false, false }, { false, true }, { true, false } })
+                  {
+                      auto copy = s;
+                      copy.isBig = isBig;
+                      copy.docked = docked;
+                      const auto layout = copy.computeLayout (userArea);
+
+                      if (! WindowState::isUsable (layout.bounds, userArea))
+                          return testing::AssertionFailure() << "mode big " << isBig << ", docked " << docked
+                                                             << ": " << layout.bounds.toString();
+                  }
+
+                  return testing::AssertionSuccess();
+              } },
+        };
     }
 }
 
@@ -284,28 +349,19 @@ TEST_F (SettingsTest, ADocumentsEntryThatCannotBeMadeGivesTheHome)
 
 TEST_F (SettingsTest, FilesThatAreNoSmallRegularFileGiveTheDefaults)
 {
-    struct Loader
-    {
-        juce::File file;
-        std::function<bool()> loadsDefaults;
-    };
-
-    const Loader loaders[] = {
-        { Settings::getSettingsFile(), [] { Settings s; s.load(); return isDefault (s); } },
-        { WindowState::getFile(), [] { WindowState s; s.load(); return ! s.docked && s.stripBounds.isEmpty(); } },
-    };
-
     // Valid contents, too large for a file of a few hundred bytes.
     const auto oversized = "{\"theme\": 3, \"docked\": true, \"strip\": [1, 2, 700, 100], \"pad\": \""
                            + std::string (1 << 20, 'x') + "\"}";
 
-    for (const auto& loader : loaders)
+    getDataFolder();
+
+    for (const auto& loader : jsonLoaders())
     {
-        SCOPED_TRACE (loader.file.getFullPathName());
+        SCOPED_TRACE (loader.name);
         const auto path = loader.file.getFullPathName().toStdString();
 
         // A file that would load: the rows below differ from it only in what stands there.
-        ASSERT_TRUE (loader.file.replaceWithText ("{\"theme\": 3, \"docked\": true, \"strip\": [1, 2, 700, 100]}"));
+        ASSERT_TRUE (loader.file.replaceWithText (loader.goodText));
         ASSERT_FALSE (loader.loadsDefaults());
 
         ASSERT_TRUE (loader.file.replaceWithText (oversized));
@@ -333,75 +389,112 @@ TEST_F (SettingsTest, FilesThatAreNoSmallRegularFileGiveTheDefaults)
     }
 }
 
-TEST_F (SettingsTest, MalformedAndRandomFilesNeverBreakTheLoad)
+TEST_F (SettingsTest, TextsThatWouldTakeTheParserTooFarGiveTheDefaults)
 {
-    std::mt19937 random (20261213);
-    const juce::String seed = "{\"theme\": 4, \"source\": 1, \"normalize\": false, \"onlyUp\": true, \"target\": -16.5,"
-                              " \"wav\": true, \"mp3\": false, \"keepOriginal\": true, \"meterTarget\": -23,"
-                              " \"folder\": \"C:\\\\x\"}";
-    const char alphabet[] = "{}[]\":,.-+eE0123456789 \t\r\ntruefalsnul\\/u";
+    // The parser also reads strings in single quotes, and after a minus sign it takes the next
+    // character, whatever it is, as the number's first digit: a bracket or a quote there is no
+    // bracket or string to it. Each text around a value nested one level deeper than the format
+    // has, unless the file could load it.
+    const struct
+    {
+        const char* name;
+        std::string value;
+        bool loads;
+    } rows[] = {
+        { "nesting the format has", "[1, \"]\", '[', \"'[\\\"[\"]}", true },
+        { "nesting hidden by a single quote", "['\"', [[1]]]}", false },
+        { "nesting hidden by a quote after a minus", "[-\", [[1]]]}", false },
+        { "nesting hidden by closing brackets after minuses", "[-], -], [[1]]]}", false },
+    };
 
-    const auto file = settingsFile (tempHome);
+    // The file from the field: a single quote hides 65,531 brackets from a guard that knows only
+    // double quotes, and the parser runs out of stack at every start. Likewise after a minus.
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } crashing[] = {
+        { "single quote before 64 KiB of brackets", "['\"'," + std::string (65531, '[') },
+        { "minus and quote before 64 KiB of brackets", "[-\"," + std::string (65532, '[') },
+    };
+
     getDataFolder();
 
-    for (int i = 0; i < 3000; ++i)
+    for (const auto& loader : jsonLoaders())
     {
-        juce::MemoryBlock bytes;
+        SCOPED_TRACE (loader.name);
 
-        switch (i % 3)
+        // The good file with one more key: the rows differ only in what follows it.
+        const auto withValue = [&] (const std::string& value)
         {
-            case 0:   // the good file, damaged in a few places
-            {
-                auto text = seed.toStdString();
-                const int edits = 1 + (int) (random() % 4);
+            return loader.goodText.substr (0, loader.goodText.size() - 1) + ", \"x\": " + value;
+        };
 
-                for (int e = 0; e < edits && ! text.empty(); ++e)
-                {
-                    const auto at = random() % text.size();
-
-                    switch (random() % 3)
-                    {
-                        case 0:  text.erase (at, 1 + random() % 8); break;
-                        case 1:  text.insert (at, 1, alphabet[random() % (sizeof (alphabet) - 1)]); break;
-                        default: text[at] = (char) (random() % 256); break;
-                    }
-                }
-
-                bytes.append (text.data(), text.size());
-                break;
-            }
-            case 1:   // JSON-looking tokens in random order
-            {
-                const int length = (int) (random() % 200);
-
-                for (int k = 0; k < length; ++k)
-                    bytes.append (&alphabet[random() % (sizeof (alphabet) - 1)], 1);
-                break;
-            }
-            default:  // raw bytes
-            {
-                const int length = (int) (random() % 300);
-
-                for (int k = 0; k < length; ++k)
-                {
-                    const auto b = (char) (random() % 256);
-                    bytes.append (&b, 1);
-                }
-                break;
-            }
+        for (const auto& row : rows)
+        {
+            ASSERT_TRUE (loader.file.replaceWithText (withValue (row.value)));
+            EXPECT_EQ (loader.loadsDefaults(), ! row.loads) << row.name;
         }
 
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        for (const auto& c : crashing)
+        {
+            ASSERT_LE (c.text.size(), JsonFile::maxBytes);
+            ASSERT_TRUE (loader.file.replaceWithText (c.text));
+            EXPECT_TRUE (loader.loadsDefaults()) << c.name;
+        }
+    }
+}
 
-        Settings settings;
-        settings.load();
+TEST_F (SettingsTest, MalformedAndRandomFilesNeverBreakTheLoad)
+{
+    const char alphabet[] = "{}[]\"':,.-+eE0123456789 \t\r\ntruefalsnul\\/u";
+    getDataFolder();
 
-        ASSERT_GE (settings.theme, 0) << "input " << i;
-        ASSERT_LE (settings.theme, Settings::lastThemeIndex) << "input " << i;
+    for (const auto& loader : jsonLoaders())
+    {
+        SCOPED_TRACE (loader.name);
+        std::mt19937 random (20261213);
 
-        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        for (int i = 0; i < 3000; ++i)
+        {
+            std::string text;
 
-        if (! parsed.isObject())
-            ASSERT_TRUE (isDefault (settings)) << "input " << i;
+            switch (i % 3)
+            {
+                case 0:   // the good file, damaged in a few places
+                {
+                    text = loader.goodText;
+
+                    for (int e = 0, edits = 1 + (int) (random() % 4); e < edits && ! text.empty(); ++e)
+                    {
+                        const auto at = random() % text.size();
+
+                        switch (random() % 3)
+                        {
+                            case 0:  text.erase (at, 1 + random() % 8); break;
+                            case 1:  text.insert (at, 1, alphabet[random() % (sizeof (alphabet) - 1)]); break;
+                            default: text[at] = (char) (random() % 256); break;
+                        }
+                    }
+
+                    break;
+                }
+                case 1:   // JSON-looking tokens in random order
+                    for (int k = 0, length = (int) (random() % 200); k < length; ++k)
+                        text += alphabet[random() % (sizeof (alphabet) - 1)];
+                    break;
+
+                default:  // raw bytes
+                    for (int k = 0, length = (int) (random() % 300); k < length; ++k)
+                        text += (char) (random() % 256);
+                    break;
+            }
+
+            ASSERT_TRUE (loader.file.replaceWithData (text.data(), text.size()));
+            ASSERT_TRUE (loader.loadsSomethingUsable()) << "input " << i;
+
+            if (! juce::JSON::parse (loader.file.loadFileAsString()).isObject())
+                ASSERT_TRUE (loader.loadsDefaults()) << "input " << i;
+        }
     }
 }

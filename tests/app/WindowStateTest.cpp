@@ -2,8 +2,6 @@
 #include "app/WindowState.h"
 #include "support/TempHome.h"
 
-#include <random>
-
 namespace
 {
     using Rect = juce::Rectangle<int>;
@@ -211,63 +209,4 @@ TEST_F (WindowStateFileTest, SavedFileHasFiveKeysCrlfAndReadsBack)
     EXPECT_EQ (reread.isBig, false);
     EXPECT_EQ (reread.pinned, false);
     EXPECT_EQ (reread.docked, true);
-}
-
-TEST_F (WindowStateFileTest, MalformedAndRandomFilesNeverBreakTheLoad)
-{
-    std::mt19937 random (1040);
-    const std::string seed = "{\"strip\": [20, 20, 1700, 130], \"big\": [260, 90, 1400, 860],"
-                             " \"isBig\": true, \"pinned\": false, \"docked\": true}";
-    const char alphabet[] = "{}[]\":,.-+eE0123456789 \t\r\ntruefalsnul\\/u";
-
-    getDataFolder();
-    const auto file = WindowState::getFile();
-
-    for (int i = 0; i < 3000; ++i)
-    {
-        std::string text;
-
-        if (i % 2 == 0)
-        {
-            text = seed;
-
-            for (int e = 0, edits = 1 + (int) (random() % 4); e < edits && ! text.empty(); ++e)
-            {
-                const auto at = random() % text.size();
-
-                switch (random() % 3)
-                {
-                    case 0:  text.erase (at, 1 + random() % 8); break;
-                    case 1:  text.insert (at, 1, alphabet[random() % (sizeof (alphabet) - 1)]); break;
-                    default: text[at] = (char) (random() % 256); break;
-                }
-            }
-        }
-        else
-        {
-            for (int k = 0, length = (int) (random() % 200); k < length; ++k)
-                text += (i % 4 == 1) ? alphabet[random() % (sizeof (alphabet) - 1)] : (char) (random() % 256);
-        }
-
-        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
-
-        WindowState s;
-        s.load();
-
-        if (! juce::JSON::parse (file.loadFileAsString()).isObject())
-        {
-            ASSERT_TRUE (s.stripBounds.isEmpty() && s.bigBounds.isEmpty() && ! s.isBig && s.pinned && ! s.docked)
-                << "input " << i;
-        }
-
-        // Whatever was read, every mode still gives a window inside the user area's reach.
-        for (auto [isBig, docked] : { std::pair { false, false }, { false, true }, { true, false } })
-        {
-            auto copy = s;
-            copy.isBig = isBig;
-            copy.docked = docked;
-            const auto layout = copy.computeLayout (userArea);
-            ASSERT_TRUE (WindowState::isUsable (layout.bounds, userArea)) << "input " << i;
-        }
-    }
 }
