@@ -2,6 +2,7 @@
 
 #include "recording/FinishRecording.h"
 #include "recording/MarkersFile.h"
+#include "ui/DialogPlacement.h"
 
 namespace nuv
 {
@@ -295,6 +296,7 @@ bool Impl::finishBeforeQuit()
             juce::JUCEApplicationBase::quit();
     });
 
+    DialogPlacement::keepNewAlertOnScreen();
     return false;
 }
 

@@ -111,6 +111,15 @@ TEST_F (DialogPlacementDisplay, EveryDialogOpensWhollyOnTheScreenAboveADockedStr
         { u8"NÚVARO", [this] { view->handleMainMenuResult (51); } },
         { u8"NÚVARO - Entrada de audio", [this] { view->handleMainMenuResult (3); } },
         { u8"Estás grabando", [this] { view->finishing = true; window->requestClose(); } },
+        { "No se pudo guardar la grabacion", [this]
+          {
+              // A recording too short to finish, saved at the quit.
+              view->settings.folder = scratch().getFullPathName();
+              view->toggleRecording();
+              std::vector<float> block (480, 0.1f);
+              view->pushAudio (block.data(), block.data(), 480);
+              view->finishBeforeQuit();
+          } },
     };
 
     for (const auto& d : dialogs)
