@@ -88,7 +88,9 @@ void NuvaroApp::Window::closeButtonPressed()
                              .withButton ("Seguir grabando")
                              .withAssociatedComponent (this);
 
-    juce::AlertWindow::showAsync (options, [safeThis = juce::Component::SafePointer<Window> (this)] (int result)
+    // Held by the window, the box goes with it: a window destroyed while the question is open
+    // closes it, and its answer then reaches nobody.
+    quitWarning = juce::AlertWindow::showScopedAsync (options, [safeThis = juce::Component::SafePointer<Window> (this)] (int result)
     {
         if (safeThis != nullptr)
             safeThis->onQuitWarningClosed (result);

@@ -80,5 +80,7 @@ private:
     std::optional<juce::Rectangle<int>> pendingPlacement;
     juce::uint32 placementStartedAt = 0, frameSeenAt = 0;
 
+    juce::ScopedMessageBox quitWarning;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
 };
