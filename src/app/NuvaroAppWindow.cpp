@@ -38,37 +38,143 @@ void NuvaroApp::Window::focusGained (FocusChangeType)
         view->grabKeyboardFocus();
 }
 
+int NuvaroApp::Window::getDesktopWindowStyleFlags() const
+{
+    auto flags = juce::DocumentWindow::getDesktopWindowStyleFlags();
+
+    // The framework tells the platform that a window is resizable only where the platform resizes
+    // frameless windows by itself; here it is what lets the native frame resize and maximise the
+    // big view, within the limits the window manager is given. The strip resizes by the border.
+    if (isUsingNativeTitleBar() && isResizable())
+        flags |= juce::ComponentPeer::windowIsResizable;
+
+    return flags;
+}
+
+void NuvaroApp::Window::moved()
+{
+    juce::DocumentWindow::moved();
+
+    // Reported from inside the platform's configure event, where the framework does not pass
+    // new bounds on to the platform: any correction comes after it.
+    triggerAsyncUpdate();
+}
+
+void NuvaroApp::Window::resized()
+{
+    juce::DocumentWindow::resized();
+    triggerAsyncUpdate();
+}
+
+void NuvaroApp::Window::handleAsyncUpdate()
+{
+    keepPlacement();
+}
+
 void NuvaroApp::Window::timerCallback()
 {
-    // The placement is only right once the frame's size is known. The move that the frame causes
-    // may be reported a little after the frame itself, so watch for a moment longer: by then new
-    // bounds take the frame into account.
+    // The platform says when the frame's size becomes known without telling the window, so it is
+    // looked for: often at first, then now and then for as long as it takes.
+    if ((juce::int32) (juce::Time::getMillisecondCounter() - placementStartedAt) > 2000 && getTimerInterval() < 200)
+        startTimer (200);
+
+    keepPlacement();
+}
+
+std::optional<juce::BorderSize<int>> NuvaroApp::Window::getKnownFrame() const
+{
+    if (! isUsingNativeTitleBar())
+        return juce::BorderSize<int>();
+
     const auto* peer = getPeer();
     const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-    const bool frameKnown = frame && (frame->getTopAndBottom() != 0 || frame->getLeftAndRight() != 0);
 
-    if (pendingPlacement.has_value() && frameKnown && isShowing() && getBounds() != *pendingPlacement)
-    {
-        const auto wanted = *pendingPlacement;
-        pendingPlacement.reset();
-        stopTimer();
-        setBounds (wanted);
+    if (frame && (frame->getTopAndBottom() != 0 || frame->getLeftAndRight() != 0))
+        return *frame;
+
+    return std::nullopt;
+}
+
+bool NuvaroApp::Window::isOffByTheFrame (juce::Rectangle<int> placed, juce::BorderSize<int> frame) const
+{
+    // Placing a window whose frame it has not told yet, the window manager puts the frame's corner
+    // where the view should be, and on the way it may report the view anywhere between there and
+    // the frame's inner corner.
+    const auto b = getBounds();
+
+    return b.getWidth() == placed.getWidth() && b.getHeight() == placed.getHeight()
+        && b.getX() >= placed.getX() && b.getX() <= placed.getX() + frame.getLeft()
+        && b.getY() >= placed.getY() && b.getY() <= placed.getY() + frame.getTop();
+}
+
+bool NuvaroApp::Window::setLimits (const WindowState::Layout& limits, juce::BorderSize<int> frame)
+{
+    // The framework's limits are the whole window's, frame included (so it hands the window
+    // manager the limits less the frame); the mode's are the view's.
+    const auto minWidth = limits.minWidth + frame.getLeftAndRight();
+    const auto minHeight = limits.minHeight + frame.getTopAndBottom();
+    const auto maxWidth = limits.maxWidth + frame.getLeftAndRight();
+    const auto maxHeight = limits.maxHeight + frame.getTopAndBottom();
+
+    if (const auto* c = getConstrainer(); c != nullptr && c->getMinimumWidth() == minWidth && c->getMinimumHeight() == minHeight
+                                          && c->getMaximumWidth() == maxWidth && c->getMaximumHeight() == maxHeight)
+        return false;
+
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    return true;
+}
+
+void NuvaroApp::Window::keepPlacement()
+{
+    if (! isOnDesktop())
         return;
+
+    const auto frame = getKnownFrame();
+    const auto border = frame.value_or (juce::BorderSize<int>());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds());
+    const auto userArea = display != nullptr ? display->userArea.getSmallestIntegerContainer() : getUserArea();
+    const auto limits = state.getLimits (userArea);
+
+    if (pendingPlacement.has_value())
+    {
+        if (! frame.has_value())
+        {
+            if (! isTimerRunning())
+                startTimer (20);
+
+            return;
+        }
+
+        // Now that the frame is known it must find room on the display too.
+        pendingPlacement = WindowState::fitToLimits (*pendingPlacement, limits, userArea, border);
+
+        if (getBounds() == *pendingPlacement)
+        {
+            placementReached = true;
+        }
+        else if (correctionsLeft > 0 && (! placementReached || isOffByTheFrame (*pendingPlacement, border)))
+        {
+            // The limits first: the framework hands them to the window manager with new bounds.
+            --correctionsLeft;
+            setLimits (limits, border);
+            setBounds (*pendingPlacement);
+        }
+        else
+        {
+            // Moved or resized by the user, or a window manager that will have it its own way.
+            pendingPlacement.reset();
+        }
     }
 
-    // Counted in time rather than in checks: on a busy machine the window manager's move can come
-    // well after the frame's size, and the timer's calls come late too.
-    const auto now = juce::Time::getMillisecondCounter();
+    stopTimer();
 
-    if (frameKnown && isShowing() && frameSeenAt == 0)
-        frameSeenAt = now;
-
-    const auto waited = [now] (juce::uint32 since, juce::uint32 ms) { return (juce::int32) (now - since) > (juce::int32) ms; };
-
-    if (! pendingPlacement.has_value() || waited (placementStartedAt, 6000) || (frameSeenAt != 0 && waited (frameSeenAt, 2500)))
+    // Once placed: the framework keeps the window within new limits, but passes them on to the
+    // window manager only with new bounds. Unchanged bounds go a pixel and back for it.
+    if (setLimits (limits, border) && isUsingNativeTitleBar())
     {
-        pendingPlacement.reset();
-        stopTimer();
+        const auto b = getBounds();
+        setBounds (b.withWidth (b.getWidth() > limits.minWidth ? b.getWidth() - 1 : b.getWidth() + 1));
+        setBounds (b);
     }
 }
 
@@ -179,31 +285,28 @@ juce::Rectangle<int> NuvaroApp::Window::getUserArea()
 
 void NuvaroApp::Window::applyWindowMode()
 {
-    const auto layout = state.computeLayout (getUserArea());
-
     if (isUsingNativeTitleBar() != state.isBig)
         setUsingNativeTitleBar (state.isBig);
 
     if (! state.isBig)
         setTitleBarHeight (0);
 
-    setResizeLimits (layout.minWidth, layout.minHeight, layout.maxWidth, layout.maxHeight);
-
-    // A rectangle from the file may be any size; the mode's limits keep it a window. On a very
-    // small display they also enlarge a default that came out below the minimum.
-    const auto bounds = layout.bounds.withSize (juce::jlimit (layout.minWidth, layout.maxWidth, layout.bounds.getWidth()),
-                                                juce::jlimit (layout.minHeight, layout.maxHeight, layout.bounds.getHeight()));
-
-    setBounds (bounds);
+    // A rectangle from the file may be any size: the limits keep it a window on this display. On
+    // a very small display they also enlarge a default that came out below the minimum.
+    const auto frame = getKnownFrame();
+    const auto layout = state.computeLayout (getUserArea(), frame.value_or (juce::BorderSize<int>()));
+    setLimits (layout, frame.value_or (juce::BorderSize<int>()));
+    setBounds (layout.bounds);
 
     if (! isOnDesktop())
         addToDesktop();
 
     if (state.isBig)
     {
-        pendingPlacement = bounds;
+        pendingPlacement = layout.bounds;
+        placementReached = false;
+        correctionsLeft = 5;
         placementStartedAt = juce::Time::getMillisecondCounter();
-        frameSeenAt = 0;
         startTimer (20);
     }
     else
@@ -215,8 +318,20 @@ void NuvaroApp::Window::applyWindowMode()
 
 void NuvaroApp::Window::storeCurrentBounds()
 {
-    if (isVisible())
-        state.storeBounds (getBounds());
+    if (! isVisible())
+        return;
+
+    // Caught between the window manager's placing and the correction that follows it, the window
+    // is off its place; its place is what is kept.
+    const auto frame = getKnownFrame();
+
+    if (pendingPlacement.has_value() && frame.has_value() && (! placementReached || isOffByTheFrame (*pendingPlacement, *frame)))
+    {
+        state.storeBounds (*pendingPlacement);
+        return;
+    }
+
+    state.storeBounds (getBounds());
 }
 
 void NuvaroApp::Window::saveStateAndQuit()

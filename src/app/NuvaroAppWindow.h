@@ -13,7 +13,8 @@
 */
 class NuvaroApp::Window final : public juce::DocumentWindow,
                                 public nuv::WindowControl,
-                                private juce::Timer
+                                private juce::Timer,
+                                private juce::AsyncUpdater
 {
 public:
     static constexpr juce::uint32 defaultBackground = 0xff0d0b1a;
@@ -24,6 +25,9 @@ public:
     void paint (juce::Graphics& g) override;
     void closeButtonPressed() override;
     void focusGained (FocusChangeType cause) override;
+    int getDesktopWindowStyleFlags() const override;
+    void moved() override;
+    void resized() override;
 
     //==============================================================================
     void setPinned (bool shouldBeOnTop) override;
@@ -69,16 +73,41 @@ private:
 
     void storeCurrentBounds();
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    /** The native frame's size once the window manager has told it; none without a native frame. */
+    std::optional<juce::BorderSize<int>> getKnownFrame() const;
+
+    /** True when the window lies where the window manager puts a view placed at the given bounds
+        before it knew the frame: at the place itself or up to the frame's left and top beyond.
+    */
+    bool isOffByTheFrame (juce::Rectangle<int> placed, juce::BorderSize<int> frame) const;
+
+    /** Gives the framework the view's limits in a window with the given frame; false when it had
+        them already.
+    */
+    bool setLimits (const WindowState::Layout& limits, juce::BorderSize<int> frame);
+
+    /** Puts the big view where it was placed once its frame is known, and keeps the window's size
+        within the limits of the mode and of the display it is on.
+    */
+    void keepPlacement();
 
     BorderlessLook borderlessLook;
     std::unique_ptr<nuv::View> view;
     WindowState state;
 
     // With a native title bar the bounds are the client area's, but until the window manager has
-    // told the frame's size the first placement puts the frame, not the client, at the position;
-    // left alone, each start would move the big view down by the title bar's height.
+    // told the frame's size, a placement puts the frame, not the client, at the position (and a
+    // window re-created for the title bar may first show where it was); left alone, each start
+    // would move the big view by the frame and store it there. Once the frame is known, however
+    // late, the window is put where it was placed, and afterwards put back from where the window
+    // manager's late placing leaves it; any other move or size is the user's. A window manager
+    // that keeps a placement of its own gets its way after a few tries.
     std::optional<juce::Rectangle<int>> pendingPlacement;
-    juce::uint32 placementStartedAt = 0, frameSeenAt = 0;
+    bool placementReached = false;
+    int correctionsLeft = 0;
+    juce::uint32 placementStartedAt = 0;
 
     juce::ScopedMessageBox quitWarning;
 

@@ -26,16 +26,49 @@ bool WindowState::isUsable (juce::Rectangle<int> r, juce::Rectangle<int> ua) noe
         && ua.getX() < right && ua.getY() < bottom;
 }
 
-WindowState::Layout WindowState::computeLayout (juce::Rectangle<int> ua)
+WindowState::Layout WindowState::getLimits (juce::Rectangle<int> ua) const noexcept
 {
-    Layout layout;
+    Layout limits;
+
+    switch (getMode())
+    {
+        case Mode::big:    limits = { 900, 560, 6000, 4000, {} }; break;
+        case Mode::docked: limits = { 600, 90, 10000, 220, {} }; break;
+        case Mode::strip:  limits = { 600, 90, 10000, 250, {} }; break;
+    }
+
+    limits.maxWidth = juce::jmax (limits.minWidth, juce::jmin (limits.maxWidth, ua.getWidth()));
+    limits.maxHeight = juce::jmax (limits.minHeight, juce::jmin (limits.maxHeight, ua.getHeight()));
+    return limits;
+}
+
+juce::Rectangle<int> WindowState::fitToLimits (juce::Rectangle<int> r, const Layout& limits,
+                                               juce::Rectangle<int> ua, juce::BorderSize<int> frame) noexcept
+{
+    // The frame too must find room in the area.
+    const auto roomWidth = ua.getWidth() - frame.getLeftAndRight();
+    const auto roomHeight = ua.getHeight() - frame.getTopAndBottom();
+    const auto w = juce::jlimit (limits.minWidth, juce::jmax (limits.minWidth, juce::jmin (limits.maxWidth, roomWidth)), r.getWidth());
+    const auto h = juce::jlimit (limits.minHeight, juce::jmax (limits.minHeight, juce::jmin (limits.maxHeight, roomHeight)), r.getHeight());
+    auto fitted = r.withSize (w, h);
+
+    if (w < r.getWidth() && w == roomWidth)
+        fitted.setX (ua.getX() + frame.getLeft());
+
+    if (h < r.getHeight() && h == roomHeight)
+        fitted.setY (ua.getY() + frame.getTop());
+
+    return fitted;
+}
+
+WindowState::Layout WindowState::computeLayout (juce::Rectangle<int> ua, juce::BorderSize<int> frame)
+{
+    auto layout = getLimits (ua);
 
     switch (getMode())
     {
         case Mode::big:
         {
-            layout = { 900, 560, 6000, 4000, {} };
-
             if (! isUsable (bigBounds, ua))
             {
                 const auto w = juce::jmin (ua.getWidth() - 60, 1400);
@@ -43,28 +76,26 @@ WindowState::Layout WindowState::computeLayout (juce::Rectangle<int> ua)
                 bigBounds = { ua.getX() + (ua.getWidth() - w) / 2, ua.getY() + (ua.getHeight() - h) / 2, w, h };
             }
 
+            bigBounds = fitToLimits (bigBounds, layout, ua, frame);
             layout.bounds = bigBounds;
             break;
         }
 
         case Mode::docked:
         {
-            layout = { 600, 90, 10000, 220, {} };
-
             const auto height = (stripBounds.getWidth() > 0 && stripBounds.getHeight() > 0)
                                     ? juce::jlimit (90, 220, stripBounds.getHeight())
                                     : 130;
-            layout.bounds = { ua.getX(), ua.getY(), ua.getWidth(), height };
+            layout.bounds = fitToLimits ({ ua.getX(), ua.getY(), ua.getWidth(), height }, layout, ua, frame);
             break;
         }
 
         case Mode::strip:
         {
-            layout = { 600, 90, 10000, 250, {} };
-
             if (! isUsable (stripBounds, ua))
                 stripBounds = { ua.getX() + 20, ua.getY() + 20, juce::jmin (ua.getWidth() - 40, 1700), 130 };
 
+            stripBounds = fitToLimits (stripBounds, layout, ua, frame);
             layout.bounds = stripBounds;
             break;
         }

@@ -32,10 +32,23 @@ struct WindowState
 
     Mode getMode() const noexcept;
 
-    /** The current mode's limits and bounds inside the given user area. A stored rectangle that is
-        not usable there is replaced by the mode's default, which is stored in its place.
+    /** The current mode's size limits for the view on a display with the given user area: the
+        mode's own, and no larger than the area (unless that is below the mode's minimum). The
+        bounds are left empty.
     */
-    Layout computeLayout (juce::Rectangle<int> userArea);
+    Layout getLimits (juce::Rectangle<int> userArea) const noexcept;
+
+    /** The current mode's limits and bounds inside the given user area, for a window with the
+        given native frame. A stored rectangle that is not usable there is replaced by the mode's
+        default; either is fitted to the limits and the area and stored in its place.
+    */
+    Layout computeLayout (juce::Rectangle<int> userArea, juce::BorderSize<int> frame = {});
+
+    /** The rectangle with its size brought within the limits and, frame included, within the size
+        of the user area. Made as wide or as high as the area allows, it is also moved onto it.
+    */
+    static juce::Rectangle<int> fitToLimits (juce::Rectangle<int> r, const Layout& limits,
+                                             juce::Rectangle<int> userArea, juce::BorderSize<int> frame = {}) noexcept;
 
     /** Keeps the window's bounds as the current mode's rectangle; a docked window keeps nothing. */
     void storeBounds (juce::Rectangle<int> windowBounds) noexcept;

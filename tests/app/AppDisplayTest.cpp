@@ -50,6 +50,20 @@ namespace
         return runCommand ({ "xprop", "-id", window, name });
     }
 
+    // The window with the native frame that the window manager drew around it.
+    Rect outerGeometry (const juce::String& window)
+    {
+        const auto extents = juce::StringArray::fromTokens (property (window, "_NET_FRAME_EXTENTS").fromFirstOccurrenceOf ("=", false, false), ",", "");
+        const auto r = geometry (window);
+
+        if (extents.size() != 4)
+            return r;
+
+        return juce::BorderSize<int> (extents[2].getIntValue(), extents[0].getIntValue(),
+                                      extents[3].getIntValue(), extents[1].getIntValue())
+            .addedTo (r);
+    }
+
     bool waitFor (const std::function<bool()>& done, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -206,6 +220,104 @@ TEST_F (AppDisplayTest, OpensInTheStoredModeAtItsGeometryAndStoresItAtClose)
         EXPECT_EQ (stored.stripBounds, juce::String (mode.name) == "strip" ? mode.geometry : Rect());
         EXPECT_EQ (stored.bigBounds, mode.titleBar ? mode.geometry : Rect());
     }
+}
+
+TEST_F (AppDisplayTest, TheBigViewResizesAndMaximisesThroughItsFrameWithinItsLimitsAndTheScreen)
+{
+    const Rect userArea (0, 0, 1920, 1040);
+
+    // Stored larger than any screen: it opens on the user area, frame included.
+    getDataFolder();
+    ASSERT_TRUE (WindowState::getFile().replaceWithText ("{\"isBig\": true, \"big\": [0, 0, 100000, 100000]}"));
+
+    auto& app = launch();
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    EXPECT_TRUE (waitFor ([&] { return outerGeometry (window) == userArea; }, 10000)) << outerGeometry (window).toString();
+
+    // The window manager is told that the frame resizes and maximises it, and how small it may get.
+    const auto actions = property (window, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE (actions.contains ("_NET_WM_ACTION_RESIZE") && actions.contains ("_NET_WM_ACTION_MAXIMIZE_HORZ")
+                 && actions.contains ("_NET_WM_ACTION_MAXIMIZE_VERT")) << actions;
+    EXPECT_TRUE (waitFor ([&] { return property (window, "WM_NORMAL_HINTS").contains ("minimum size: 900 by 560"); }, 10000))
+        << property (window, "WM_NORMAL_HINTS");
+
+    // Resized by the window manager: never below the limits, never beyond the screen.
+    const struct
+    {
+        const char* width;
+        const char* height;
+        juce::Point<int> expected;
+    } sizes[] = {
+        { "1200", "700", { 1200, 700 } },
+        { "500", "300", { 900, 560 } },
+        { "30000", "30000", { 1920, 1040 } },
+    };
+
+    for (const auto& size : sizes)
+    {
+        runCommand ({ "xdotool", "windowsize", window, size.width, size.height });
+        EXPECT_TRUE (waitFor ([&] { const auto r = geometry (window); return juce::Point<int> (r.getWidth(), r.getHeight()) == size.expected; }, 10000))
+            << size.width << "x" << size.height << ": " << geometry (window).toString();
+    }
+
+    // A double click on the title bar maximises it onto the user area.
+    runCommand ({ "xdotool", "windowsize", window, "1200", "700" });
+    runCommand ({ "xdotool", "windowmove", window, "100", "100" });
+    ASSERT_TRUE (waitFor ([&] { return outerGeometry (window).getPosition() == juce::Point<int> (100, 100) && geometry (window).getWidth() == 1200; }, 10000));
+    const auto titleBar = outerGeometry (window).getCentre().withY ((outerGeometry (window).getY() + geometry (window).getY()) / 2);
+    runCommand ({ "xdotool", "mousemove", juce::String (titleBar.x), juce::String (titleBar.y), "click", "--repeat", "2", "--delay", "80", "1" });
+    EXPECT_TRUE (waitFor ([&] { return property (window, "_NET_WM_STATE").contains ("_NET_WM_STATE_MAXIMIZED_HORZ")
+                                       && outerGeometry (window) == userArea; }, 10000))
+        << property (window, "_NET_WM_STATE") << outerGeometry (window).toString();
+
+    ASSERT_TRUE (closeAndWait (app, window));
+    const auto stored = storedState().bigBounds;
+    EXPECT_TRUE (userArea.contains (stored)) << stored.toString();
+    EXPECT_GE (stored.getWidth(), 1900);
+}
+
+TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
+{
+    // A desktop of its own whose window manager the test can hold up: it stops before the program
+    // starts and goes on after longer than the program could be expected to wait for it.
+    XvfbServer desktop (false);
+    ASSERT_TRUE (desktop.isRunning());
+    const ScopedVariable desktopDisplay ("DISPLAY", desktop.getDisplay());
+
+    const auto pidFile = scratch().getChildFile ("openbox.pid");
+    processes.push_back (std::make_unique<juce::ChildProcess>());
+    ASSERT_TRUE (processes.back()->start (juce::StringArray { "sh", "-c", "echo $$ > '" + pidFile.getFullPathName() + "'; exec openbox --sm-disable > '"
+                                                                              + scratch().getChildFile ("openbox.log").getFullPathName() + "' 2>&1" }, 0));
+    ASSERT_TRUE (waitFor ([&] { return pidFile.loadFileAsString().trim().getIntValue() > 0; }, 20000));
+    const auto windowManager = pidFile.loadFileAsString().trim().getIntValue();
+
+    // Stopped in the middle of its start, the window manager would not take the program's window
+    // later: it is stopped once it has taken a window of the test's and let it go again.
+    const auto clients = [] { return runCommand ({ "xprop", "-root", "_NET_CLIENT_LIST" }); };
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start (juce::StringArray { "xev", "-name", "probe" }, 0));
+    ASSERT_TRUE (waitFor ([&] { return clients().contains ("0x"); }, 20000));
+    probe.kill();
+    ASSERT_TRUE (waitFor ([&] { return clients().contains ("window id") && ! clients().contains ("0x"); }, 20000)) << clients();
+
+    getDataFolder();
+    ASSERT_TRUE (WindowState::getFile().replaceWithText ("{\"isBig\": true}"));
+
+    ASSERT_EQ (::kill (windowManager, SIGSTOP), 0);
+    auto& app = launch();
+    const auto window = waitForWindow();
+    juce::Thread::sleep (8000);
+    ASSERT_EQ (::kill (windowManager, SIGCONT), 0);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    EXPECT_TRUE (waitFor ([&] { return ! property (window, "_NET_FRAME_EXTENTS").contains ("0, 0, 0, 0")
+                                       && property (window, "_NET_FRAME_EXTENTS").contains (","); }, 20000));
+    EXPECT_TRUE (waitFor ([&] { return geometry (window) == Rect (260, 90, 1400, 860); }, 20000))
+        << geometry (window).toString() << "\n" << scratch().getChildFile ("openbox.log").loadFileAsString();
+
+    ASSERT_TRUE (closeAndWait (app, window));
+    EXPECT_EQ (storedState().bigBounds, Rect (260, 90, 1400, 860));
 }
 
 TEST_F (AppDisplayTest, ASecondStartRaisesTheRunningWindowAndEnds)

@@ -97,7 +97,8 @@ namespace
                   WindowState s;
                   s.load();
 
-                  // Whatever was read, every mode still gives a window inside the user area's reach.
+                  // Whatever was read, every mode still gives a window inside the user area's reach
+                  // and no larger than it.
                   for (auto [isBig, docked] : { std::pair { false, false }, { false, true }, { true, false } })
                   {
                       auto copy = s;
@@ -105,7 +106,8 @@ namespace
                       copy.docked = docked;
                       const auto layout = copy.computeLayout (userArea);
 
-                      if (! WindowState::isUsable (layout.bounds, userArea))
+                      if (! WindowState::isUsable (layout.bounds, userArea)
+                          || layout.bounds.getWidth() > userArea.getWidth() || layout.bounds.getHeight() > userArea.getHeight())
                           return testing::AssertionFailure() << "mode big " << isBig << ", docked " << docked
                                                              << ": " << layout.bounds.toString();
                   }

@@ -79,6 +79,7 @@ TEST (WindowState, ModeLayoutsForTheUserArea)
         int minW, minH, maxW, maxH;
         Rect bounds;
         Rect storedStrip, storedBig;
+        juce::BorderSize<int> frame {};
     };
 
     auto make = [] (Rect strip, Rect big, bool isBig, bool docked)
@@ -92,24 +93,34 @@ TEST (WindowState, ModeLayoutsForTheUserArea)
     };
 
     const Rect offScreen { 3000, 20, 800, 130 };
+    const Rect huge { 0, 0, 100000, 100000 };
+    const juce::BorderSize<int> frame (20, 1, 1, 1);
 
+    // The limits are the mode's, but never larger than the user area; the bounds leave room for a
+    // native frame too.
     const Case cases[] = {
-        { "strip default",       make ({}, {}, false, false),                 600, 90, 10000, 250, { 20, 20, 1700, 130 }, { 20, 20, 1700, 130 }, {} },
-        { "strip off screen",    make (offScreen, {}, false, false),          600, 90, 10000, 250, { 20, 20, 1700, 130 }, { 20, 20, 1700, 130 }, {} },
-        { "strip stored",        make ({ 5, 900, 800, 100 }, {}, false, false), 600, 90, 10000, 250, { 5, 900, 800, 100 }, { 5, 900, 800, 100 }, {} },
-        { "docked default",      make ({}, {}, false, true),                  600, 90, 10000, 220, { 0, 0, 1920, 130 }, {}, {} },
-        { "docked, low strip",   make ({ 5, 5, 700, 60 }, {}, false, true),   600, 90, 10000, 220, { 0, 0, 1920, 90 }, { 5, 5, 700, 60 }, {} },
-        { "docked, tall strip",  make ({ 5, 5, 700, 300 }, {}, false, true),  600, 90, 10000, 220, { 0, 0, 1920, 220 }, { 5, 5, 700, 300 }, {} },
-        { "docked, strip off screen keeps its height", make (offScreen, {}, false, true), 600, 90, 10000, 220, { 0, 0, 1920, 130 }, offScreen, {} },
-        { "big default",         make ({}, {}, true, false),                  900, 560, 6000, 4000, { 260, 90, 1400, 860 }, {}, { 260, 90, 1400, 860 } },
-        { "big default while docked", make ({}, {}, true, true),              900, 560, 6000, 4000, { 260, 90, 1400, 860 }, {}, { 260, 90, 1400, 860 } },
-        { "big stored",          make ({}, { 10, 10, 1000, 700 }, true, false), 900, 560, 6000, 4000, { 10, 10, 1000, 700 }, {}, { 10, 10, 1000, 700 } },
+        { "strip default",       make ({}, {}, false, false),                 600, 90, 1920, 250, { 20, 20, 1700, 130 }, { 20, 20, 1700, 130 }, {} },
+        { "strip off screen",    make (offScreen, {}, false, false),          600, 90, 1920, 250, { 20, 20, 1700, 130 }, { 20, 20, 1700, 130 }, {} },
+        { "strip stored",        make ({ 5, 900, 800, 100 }, {}, false, false), 600, 90, 1920, 250, { 5, 900, 800, 100 }, { 5, 900, 800, 100 }, {} },
+        { "strip below its minimum", make ({ 5, 900, 300, 40 }, {}, false, false), 600, 90, 1920, 250, { 5, 900, 600, 90 }, { 5, 900, 600, 90 }, {} },
+        { "strip larger than the screen", make (huge, {}, false, false),      600, 90, 1920, 250, { 0, 0, 1920, 250 }, { 0, 0, 1920, 250 }, {} },
+        { "docked default",      make ({}, {}, false, true),                  600, 90, 1920, 220, { 0, 0, 1920, 130 }, {}, {} },
+        { "docked, low strip",   make ({ 5, 5, 700, 60 }, {}, false, true),   600, 90, 1920, 220, { 0, 0, 1920, 90 }, { 5, 5, 700, 60 }, {} },
+        { "docked, tall strip",  make ({ 5, 5, 700, 300 }, {}, false, true),  600, 90, 1920, 220, { 0, 0, 1920, 220 }, { 5, 5, 700, 300 }, {} },
+        { "docked, strip off screen keeps its height", make (offScreen, {}, false, true), 600, 90, 1920, 220, { 0, 0, 1920, 130 }, offScreen, {} },
+        { "big default",         make ({}, {}, true, false),                  900, 560, 1920, 1040, { 260, 90, 1400, 860 }, {}, { 260, 90, 1400, 860 } },
+        { "big default while docked", make ({}, {}, true, true),              900, 560, 1920, 1040, { 260, 90, 1400, 860 }, {}, { 260, 90, 1400, 860 } },
+        { "big stored",          make ({}, { 10, 10, 1000, 700 }, true, false), 900, 560, 1920, 1040, { 10, 10, 1000, 700 }, {}, { 10, 10, 1000, 700 } },
+        { "big larger than the screen", make ({}, huge, true, false),         900, 560, 1920, 1040, { 0, 0, 1920, 1040 }, {}, { 0, 0, 1920, 1040 } },
+        { "big wider than the screen", make ({}, { 300, 40, 2500, 700 }, true, false), 900, 560, 1920, 1040, { 0, 40, 1920, 700 }, {}, { 0, 40, 1920, 700 } },
+        { "big larger than the screen, in its frame", make ({}, huge, true, false), 900, 560, 1920, 1040, { 1, 20, 1918, 1019 }, {}, { 1, 20, 1918, 1019 }, frame },
+        { "big stored, in its frame", make ({}, { 10, 10, 1000, 700 }, true, false), 900, 560, 1920, 1040, { 10, 10, 1000, 700 }, {}, { 10, 10, 1000, 700 }, frame },
     };
 
     for (auto c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto layout = c.state.computeLayout (userArea);
+        const auto layout = c.state.computeLayout (userArea, c.frame);
         EXPECT_EQ (layout.minWidth, c.minW);
         EXPECT_EQ (layout.minHeight, c.minH);
         EXPECT_EQ (layout.maxWidth, c.maxW);
@@ -118,6 +129,14 @@ TEST (WindowState, ModeLayoutsForTheUserArea)
         EXPECT_EQ (c.state.stripBounds, c.storedStrip);
         EXPECT_EQ (c.state.bigBounds, c.storedBig);
     }
+
+    // On a display smaller than a mode's minimum the minimum holds.
+    WindowState small;
+    small.isBig = true;
+    const auto layout = small.computeLayout ({ 0, 0, 800, 500 });
+    EXPECT_EQ (layout.maxWidth, 900);
+    EXPECT_EQ (layout.maxHeight, 560);
+    EXPECT_EQ (layout.bounds.getWidth(), 900);
 
     // The defaults follow the user area's origin and halve towards zero.
     WindowState big;
