@@ -13,6 +13,7 @@ NuvaroApp::Window::Window()
     setTitleBarHeight (0);
     setDropShadowEnabled (false);
     setLookAndFeel (&borderlessLook);
+    juce::Component::addChildComponent (borderResizer);
 }
 
 NuvaroApp::Window::~Window()
@@ -63,7 +64,39 @@ void NuvaroApp::Window::moved()
 void NuvaroApp::Window::resized()
 {
     juce::DocumentWindow::resized();
+
+    borderResizer.setVisible (isResizable() && ! isUsingNativeTitleBar() && ! isFullScreen());
+    borderResizer.setBorderThickness (getBorderThickness());
+    borderResizer.setBounds (getLocalBounds());
+    borderResizer.toFront (false);
+
     triggerAsyncUpdate();
+}
+
+void NuvaroApp::Window::BorderResizer::mouseDown (const juce::MouseEvent& e)
+{
+    zone = Zone::fromPositionOnBorder (getLocalBounds(), getBorderThickness(), e.getPosition());
+    startBounds = window.getBounds();
+
+    if (auto* constrainer = window.getConstrainer())
+        constrainer->resizeStart();
+}
+
+void NuvaroApp::Window::BorderResizer::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto wanted = zone.resizeRectangleBy (startBounds, e.getOffsetFromDragStart());
+
+    if (auto* constrainer = window.getConstrainer())
+        constrainer->setBoundsForComponent (&window, wanted, zone.isDraggingTopEdge(), zone.isDraggingLeftEdge(),
+                                            zone.isDraggingBottomEdge(), zone.isDraggingRightEdge());
+    else
+        window.setBounds (wanted);
+}
+
+void NuvaroApp::Window::BorderResizer::mouseUp (const juce::MouseEvent&)
+{
+    if (auto* constrainer = window.getConstrainer())
+        constrainer->resizeEnd();
 }
 
 void NuvaroApp::Window::handleAsyncUpdate()

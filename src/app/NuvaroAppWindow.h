@@ -71,6 +71,24 @@ private:
         void drawResizableFrame (juce::Graphics&, int, int, const juce::BorderSize<int>&) override {}
     };
 
+    /** The strip's border, over the framework's own, resizing the window itself from the button's
+        press to its release. On X11 the framework's border hands the drag to the window manager,
+        which may take it only after the button is up and then resizes with the pointer until the
+        next click, past the window's limits.
+    */
+    struct BorderResizer final : public juce::ResizableBorderComponent
+    {
+        explicit BorderResizer (juce::ResizableWindow& w) : juce::ResizableBorderComponent (&w, nullptr), window (w) {}
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+        juce::ResizableWindow& window;
+        Zone zone;
+        juce::Rectangle<int> startBounds;
+    };
+
     void storeCurrentBounds();
     void timerCallback() override;
     void handleAsyncUpdate() override;
@@ -94,6 +112,7 @@ private:
     void keepPlacement();
 
     BorderlessLook borderlessLook;
+    BorderResizer borderResizer { *this };
     std::unique_ptr<nuv::View> view;
     WindowState state;
 

@@ -320,6 +320,59 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
     EXPECT_EQ (storedState().bigBounds, Rect (260, 90, 1400, 860));
 }
 
+TEST_F (AppDisplayTest, ResizingTheStripByItsBorderEndsWithTheButtonWithinTheLimits)
+{
+    auto& app = launch();
+    const auto window = waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, 10000));
+
+    const auto menuOpen = [] { return windowsNamed ("^menu$").size() > 0; };
+
+    // A right click opens the menu; once it is open, every pointer move before the click has been
+    // dealt with too.
+    const auto settleWithTheMenu = [&] (const char* x, const char* y)
+    {
+        runCommand ({ "xdotool", "mousemove", x, y, "click", "3" });
+        const auto opened = waitFor (menuOpen, 10000);
+        runCommand ({ "xdotool", "key", "Escape" });
+        return opened && waitFor ([&] { return ! menuOpen(); }, 10000);
+    };
+
+    // A hand's pace between the steps: a burst of them reaches the program as one move.
+    const auto drag = [] (juce::StringArray points)
+    {
+        juce::StringArray command { "xdotool" };
+
+        for (int i = 0; i < points.size(); i += 2)
+        {
+            command.addArray ({ "mousemove", points[i], points[i + 1], "sleep", "0.2" });
+
+            if (i == 0)
+                command.addArray ({ "mousedown", "1", "sleep", "0.2" });
+            else if (i == points.size() - 2)
+                command.addArray ({ "mouseup", "1", "sleep", "0.2" });
+        }
+
+        runCommand (command);
+    };
+
+    // The right border 50 px to the right and released: the pointer going back changes nothing.
+    drag ({ "1718", "80", "1740", "80", "1768", "80" });
+    runCommand ({ "xdotool", "mousemove", "1500", "80", "sleep", "0.2", "mousemove", "1000", "80" });
+    EXPECT_TRUE (settleWithTheMenu ("1000", "80")) << "no menu after the resize";
+    EXPECT_EQ (geometry (window), Rect (20, 20, 1750, 130));
+
+    // The bottom border 100 px up, past the lowest the strip may be.
+    drag ({ "900", "148", "900", "100", "900", "48" });
+    runCommand ({ "xdotool", "mousemove", "900", "10" });
+    EXPECT_TRUE (settleWithTheMenu ("900", "60")) << "no menu after the resize";
+    EXPECT_EQ (geometry (window), Rect (20, 20, 1750, 90));
+
+    ASSERT_TRUE (closeAndWait (app, window));
+    EXPECT_EQ (storedState().stripBounds, Rect (20, 20, 1750, 90));
+}
+
 TEST_F (AppDisplayTest, ASecondStartRaisesTheRunningWindowAndEnds)
 {
     auto& first = launch();
