@@ -285,19 +285,22 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
     ASSERT_TRUE (desktop.isRunning());
     const ScopedVariable desktopDisplay ("DISPLAY", desktop.getDisplay());
 
+    // The window manager names the work area once it has taken over the display.
+    runCommand ({ "xprop", "-root", "-remove", "_NET_WORKAREA" });
     const auto pidFile = scratch().getChildFile ("openbox.pid");
     processes.push_back (std::make_unique<juce::ChildProcess>());
     ASSERT_TRUE (processes.back()->start (juce::StringArray { "sh", "-c", "echo $$ > '" + pidFile.getFullPathName() + "'; exec openbox --sm-disable > '"
                                                                               + scratch().getChildFile ("openbox.log").getFullPathName() + "' 2>&1" }, 0));
-    ASSERT_TRUE (waitFor ([&] { return pidFile.loadFileAsString().trim().getIntValue() > 0; }, 20000));
+    ASSERT_TRUE (waitFor ([&] { return runCommand ({ "xprop", "-root", "_NET_WORKAREA" }).contains ("_NET_WORKAREA(CARDINAL)"); }, 20000));
     const auto windowManager = pidFile.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (windowManager, 0);
 
     // Stopped in the middle of its start, the window manager would not take the program's window
     // later: it is stopped once it has taken a window of the test's and let it go again.
     const auto clients = [] { return runCommand ({ "xprop", "-root", "_NET_CLIENT_LIST" }); };
     juce::ChildProcess probe;
     ASSERT_TRUE (probe.start (juce::StringArray { "xev", "-name", "probe" }, 0));
-    ASSERT_TRUE (waitFor ([&] { return clients().contains ("0x"); }, 20000));
+    ASSERT_TRUE (waitFor ([&] { return clients().contains ("0x"); }, 20000)) << clients();
     probe.kill();
     ASSERT_TRUE (waitFor ([&] { return clients().contains ("window id") && ! clients().contains ("0x"); }, 20000)) << clients();
 
