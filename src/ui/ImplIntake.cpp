@@ -260,7 +260,7 @@ void Impl::followSource()
 
         // The input dialog may have opened another device. While a source job runs, the device
         // manager is the source thread's.
-        if (auto* device = deviceManagerInitialised && ! sourceStarting ? deviceManager.getCurrentAudioDevice() : nullptr)
+        if (auto* device = ! sourceStarting && deviceManagerInitialised ? deviceManager.getCurrentAudioDevice() : nullptr)
             sourceName = device->getName();
     }
 
