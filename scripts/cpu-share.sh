@@ -9,7 +9,9 @@
 # per second), since on a virtual machine each wake-up costs noticeably. Where perf can place a probe
 # on the program (as root, with the kernel's tracing folder), the frames it painted per second are
 # printed too, so that a lower share never hides a lower frame rate. The display reports 60 Hz, as
-# a monitor does (scripts/xvfb.sh).
+# a monitor does (scripts/xvfb.sh). Before each look the same fixed job (sox making pink noise) is
+# timed: a virtual machine's speed varies from minute to minute, and a share read while that job
+# takes longer than usual was read on a slower machine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -117,7 +119,16 @@ measure()
         'BEGIN { d = t1 - t0; printf "%.1f %.1f %s\n", 100 * p / hz / d, 100 * s / hz / d, f }'
 }
 
+# CPU seconds of a fixed single-threaded job, or "-" without GNU time.
+referenceSeconds()
+{
+    [ -x /usr/bin/time ] || { echo "-"; return; }
+    /usr/bin/time -f "%U %S" sox -q -n -r 48000 -c 2 -t f32 /dev/null synth 900 pinknoise 2>&1 \
+        | awk 'END { printf "%.2f", $1 + $2 }'
+}
+
 sleep "$settle"
+noneReference=$(referenceSeconds)
 read -r _ serverAlone _ < <(measure 0 "$seconds")
 
 "$program" > "$work/nuvaro.log" 2>&1 &
@@ -132,6 +143,7 @@ done
 [ -n "${window:-}" ] || { echo "cpu-share.sh: the program showed no window" >&2; cat "$work/nuvaro.log" >&2; exit 1; }
 
 sleep "$settle"
+stripReference=$(referenceSeconds)
 read -r stripShare stripServer stripFrames < <(measure "$nuvaro" "$seconds" "$work/threads.strip")
 
 # F switches to the big look; the view needs the keyboard focus for it.
@@ -141,15 +153,17 @@ sleep "$settle"
 # The big look has a native title bar, for which the framework makes a new window.
 window=$(xdotool search --onlyvisible --pid "$nuvaro" 2>/dev/null | tail -n 1 || true)
 size=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ { print $2 }' || true)
+bigReference=$(referenceSeconds)
 read -r bigShare bigServer bigFrames < <(measure "$nuvaro" "$seconds" "$work/threads.big")
 
 echo "program: $program"
 echo "over ${seconds} s each, in % of one core; load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "(the shares rise with the machine's load: compare runs made one after the other)"
-printf "%-34s %8s %8s %8s\n" "look" "program" "server" "frames/s"
-printf "%-34s %8s %8s %8s\n" "none (pink noise only)" "-" "$serverAlone" "-"
-printf "%-34s %8s %8s %8s\n" "strip" "$stripShare" "$stripServer" "$stripFrames"
-printf "%-34s %8s %8s %8s\n" "big ($size)" "$bigShare" "$bigServer" "$bigFrames"
+echo "(reference: CPU seconds of the same fixed job just before the look; higher on a slower machine)"
+printf "%-34s %8s %8s %8s %9s\n" "look" "program" "server" "frames/s" "reference"
+printf "%-34s %8s %8s %8s %9s\n" "none (pink noise only)" "-" "$serverAlone" "-" "$noneReference"
+printf "%-34s %8s %8s %8s %9s\n" "strip" "$stripShare" "$stripServer" "$stripFrames" "$stripReference"
+printf "%-34s %8s %8s %8s %9s\n" "big ($size)" "$bigShare" "$bigServer" "$bigFrames" "$bigReference"
 
 echo
 echo "per thread, in % of one core and wake-ups per second:"
