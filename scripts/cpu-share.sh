@@ -119,12 +119,15 @@ measure()
         'BEGIN { d = t1 - t0; printf "%.1f %.1f %s\n", 100 * p / hz / d, 100 * s / hz / d, f }'
 }
 
-# CPU seconds of a fixed single-threaded job, or "-" without GNU time.
+# CPU seconds of a fixed single-threaded job, or "-" without GNU time or when the job fails: the
+# reference never stops the measurement.
 referenceSeconds()
 {
+    local times
     [ -x /usr/bin/time ] || { echo "-"; return; }
-    /usr/bin/time -f "%U %S" sox -q -n -r 48000 -c 2 -t f32 /dev/null synth 900 pinknoise 2>&1 \
-        | awk 'END { printf "%.2f", $1 + $2 }'
+    times=$(/usr/bin/time -f "%U %S" sox -q -n -r 48000 -c 2 -t f32 /dev/null synth 900 pinknoise 2>&1) \
+        || { echo "-"; return; }
+    awk '{ printf "%.2f", $1 + $2 }' <<< "$times"
 }
 
 sleep "$settle"
