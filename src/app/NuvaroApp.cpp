@@ -81,8 +81,12 @@ void NuvaroApp::initialise (const juce::String&)
     window->setContentNonOwned (viewComponent, false);
     window->setResizable (true, false);
     window->loadWindowState();
-    window->applyWindowMode();
+
+    // Set before the window goes onto the desktop: changed afterwards, the framework replaces the
+    // native window it has just made by a second one, and a script looking for the program's
+    // window could catch the first on its way out.
     window->setAlwaysOnTop (window->isPinned());
+    window->applyWindowMode();
     window->setVisible (true);
     viewComponent->grabKeyboardFocus();
 

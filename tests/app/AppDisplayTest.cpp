@@ -121,11 +121,17 @@ protected:
         return *processes.back();
     }
 
-    // The application's only window, once it has appeared.
-    juce::String waitForWindow()
+    // The application's only window, once it is shown: a window that is named but not mapped
+    // yet takes no keys. Without a window manager to map it, once it is named.
+    juce::String waitForWindow (bool shown = true)
     {
+        juce::StringArray search { "xdotool", "search", "--name", "VARO" };
+
+        if (shown)
+            search.insert (2, "--onlyvisible");
+
         juce::StringArray found;
-        waitFor ([&] { found = windowsNamed ("VARO"); return found.size() > 0; }, 30000);
+        waitFor ([&] { found = juce::StringArray::fromLines (runCommand (search).trim()); return found.size() > 0; }, 30000);
         return found.isEmpty() ? juce::String() : found[0];
     }
 
@@ -309,7 +315,7 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
 
     ASSERT_EQ (::kill (windowManager, SIGSTOP), 0);
     auto& app = launch();
-    const auto window = waitForWindow();
+    const auto window = waitForWindow (false);
     juce::Thread::sleep (8000);
     ASSERT_EQ (::kill (windowManager, SIGCONT), 0);
     ASSERT_TRUE (window.isNotEmpty());
