@@ -579,7 +579,9 @@ TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
         runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
-        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, patientMs));
+        ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, patientMs))
+            << "the key went to " << window << "; active: " << runCommand ({ "xdotool", "getactivewindow" })
+            << "shown: " << runCommand ({ "xdotool", "search", "--onlyvisible", "--name", "VARO" });
 
         // Two seconds of audio on disk, however long a loaded machine takes to get there.
         const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
