@@ -201,7 +201,7 @@ TEST_F (AppDisplayTest, OpensInTheStoredModeAtItsGeometryAndStoresItAtClose)
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
 
-        EXPECT_TRUE (waitFor ([&] { return geometry (window) == mode.geometry; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { return geometry (window) == mode.geometry; }, patientMs))
             << geometry (window).toString();
         EXPECT_TRUE (property (window, "_NET_WM_STATE").contains ("_NET_WM_STATE_ABOVE"));
 
@@ -239,13 +239,13 @@ TEST_F (AppDisplayTest, TheBigViewResizesAndMaximisesThroughItsFrameWithinItsLim
     auto& app = launch();
     const auto window = waitForWindow();
     ASSERT_TRUE (window.isNotEmpty());
-    EXPECT_TRUE (waitFor ([&] { return outerGeometry (window) == userArea; }, 10000)) << outerGeometry (window).toString();
+    EXPECT_TRUE (waitFor ([&] { return outerGeometry (window) == userArea; }, patientMs)) << outerGeometry (window).toString();
 
     // The window manager is told that the frame resizes and maximises it, and how small it may get.
     const auto actions = property (window, "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_TRUE (actions.contains ("_NET_WM_ACTION_RESIZE") && actions.contains ("_NET_WM_ACTION_MAXIMIZE_HORZ")
                  && actions.contains ("_NET_WM_ACTION_MAXIMIZE_VERT")) << actions;
-    EXPECT_TRUE (waitFor ([&] { return property (window, "WM_NORMAL_HINTS").contains ("minimum size: 900 by 560"); }, 10000))
+    EXPECT_TRUE (waitFor ([&] { return property (window, "WM_NORMAL_HINTS").contains ("minimum size: 900 by 560"); }, patientMs))
         << property (window, "WM_NORMAL_HINTS");
 
     // Resized by the window manager: never below the limits, never beyond the screen.
@@ -263,14 +263,14 @@ TEST_F (AppDisplayTest, TheBigViewResizesAndMaximisesThroughItsFrameWithinItsLim
     for (const auto& size : sizes)
     {
         runCommand ({ "xdotool", "windowsize", window, size.width, size.height });
-        EXPECT_TRUE (waitFor ([&] { const auto r = geometry (window); return juce::Point<int> (r.getWidth(), r.getHeight()) == size.expected; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { const auto r = geometry (window); return juce::Point<int> (r.getWidth(), r.getHeight()) == size.expected; }, patientMs))
             << size.width << "x" << size.height << ": " << geometry (window).toString();
     }
 
     // A double click on the title bar maximises it onto the user area.
     runCommand ({ "xdotool", "windowsize", window, "1200", "700" });
     runCommand ({ "xdotool", "windowmove", window, "100", "100" });
-    ASSERT_TRUE (waitFor ([&] { return outerGeometry (window).getPosition() == juce::Point<int> (100, 100) && geometry (window).getWidth() == 1200; }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return outerGeometry (window).getPosition() == juce::Point<int> (100, 100) && geometry (window).getWidth() == 1200; }, patientMs));
     const auto titleBar = outerGeometry (window).getCentre().withY ((outerGeometry (window).getY() + geometry (window).getY()) / 2);
     runCommand ({ "xdotool", "mousemove", juce::String (titleBar.x), juce::String (titleBar.y), "click", "--repeat", "2", "--delay", "80", "1" });
     EXPECT_TRUE (waitFor ([&] { return property (window, "_NET_WM_STATE").contains ("_NET_WM_STATE_MAXIMIZED_HORZ")
@@ -297,7 +297,7 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
     processes.push_back (std::make_unique<juce::ChildProcess>());
     ASSERT_TRUE (processes.back()->start (juce::StringArray { "sh", "-c", "echo $$ > '" + pidFile.getFullPathName() + "'; exec openbox --sm-disable > '"
                                                                               + scratch().getChildFile ("openbox.log").getFullPathName() + "' 2>&1" }, 0));
-    ASSERT_TRUE (waitFor ([&] { return runCommand ({ "xprop", "-root", "_NET_WORKAREA" }).contains ("_NET_WORKAREA(CARDINAL)"); }, 20000));
+    ASSERT_TRUE (waitFor ([&] { return runCommand ({ "xprop", "-root", "_NET_WORKAREA" }).contains ("_NET_WORKAREA(CARDINAL)"); }, patientMs));
     const auto windowManager = pidFile.loadFileAsString().trim().getIntValue();
     ASSERT_GT (windowManager, 0);
 
@@ -306,9 +306,9 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
     const auto clients = [] { return runCommand ({ "xprop", "-root", "_NET_CLIENT_LIST" }); };
     juce::ChildProcess probe;
     ASSERT_TRUE (probe.start (juce::StringArray { "xev", "-name", "probe" }, 0));
-    ASSERT_TRUE (waitFor ([&] { return clients().contains ("0x"); }, 20000)) << clients();
+    ASSERT_TRUE (waitFor ([&] { return clients().contains ("0x"); }, patientMs)) << clients();
     probe.kill();
-    ASSERT_TRUE (waitFor ([&] { return clients().contains ("window id") && ! clients().contains ("0x"); }, 20000)) << clients();
+    ASSERT_TRUE (waitFor ([&] { return clients().contains ("window id") && ! clients().contains ("0x"); }, patientMs)) << clients();
 
     getDataFolder();
     ASSERT_TRUE (WindowState::getFile().replaceWithText ("{\"isBig\": true}"));
@@ -322,7 +322,7 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
 
     EXPECT_TRUE (waitFor ([&] { return ! property (window, "_NET_FRAME_EXTENTS").contains ("0, 0, 0, 0")
                                        && property (window, "_NET_FRAME_EXTENTS").contains (","); }, 20000));
-    EXPECT_TRUE (waitFor ([&] { return geometry (window) == Rect (260, 90, 1400, 860); }, 20000))
+    EXPECT_TRUE (waitFor ([&] { return geometry (window) == Rect (260, 90, 1400, 860); }, patientMs))
         << geometry (window).toString() << "\n" << scratch().getChildFile ("openbox.log").loadFileAsString();
 
     ASSERT_TRUE (closeAndWait (app, window));
@@ -334,7 +334,7 @@ TEST_F (AppDisplayTest, ResizingTheStripByItsBorderEndsWithTheButtonWithinTheLim
     auto& app = launch();
     const auto window = waitForWindow();
     ASSERT_TRUE (window.isNotEmpty());
-    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, patientMs));
 
     const auto menuOpen = [] { return windowsNamed ("^menu$").size() > 0; };
 
@@ -387,17 +387,17 @@ TEST_F (AppDisplayTest, ASecondStartRaisesTheRunningWindowAndEnds)
     auto& first = launch();
     const auto window = waitForWindow();
     ASSERT_TRUE (window.isNotEmpty());
-    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, patientMs));
 
     runCommand ({ "xdotool", "windowminimize", window });
-    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsUnMapped"; }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsUnMapped"; }, patientMs));
 
     auto& second = launch();
     ASSERT_TRUE (second.waitForProcessToFinish (30000));
     EXPECT_EQ (second.getExitCode(), 0u);
 
-    EXPECT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
-    EXPECT_TRUE (waitFor ([&] { return runCommand ({ "xdotool", "getactivewindow" }).trim() == window; }, 10000));
+    EXPECT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, patientMs));
+    EXPECT_TRUE (waitFor ([&] { return runCommand ({ "xdotool", "getactivewindow" }).trim() == window; }, patientMs));
     EXPECT_EQ (windowsNamed ("VARO").size(), 1);
     EXPECT_TRUE (first.isRunning());
 
@@ -426,11 +426,11 @@ TEST_F (AppDisplayTest, ClosingStoresTheMovedStripAndQuits)
     auto& app = launch();
     const auto window = waitForWindow();
     ASSERT_TRUE (window.isNotEmpty());
-    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return geometry (window) == Rect (20, 20, 1700, 130); }, patientMs));
     EXPECT_FALSE (WindowState::getFile().exists());
 
     runCommand ({ "xdotool", "windowmove", "--sync", window, "300", "400" });
-    ASSERT_TRUE (waitFor ([&] { return geometry (window).getPosition() == juce::Point<int> (300, 400); }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return geometry (window).getPosition() == juce::Point<int> (300, 400); }, patientMs));
 
     ASSERT_TRUE (closeAndWait (app, window));
     EXPECT_EQ (storedState().stripBounds, Rect (300, 400, 1700, 130));
@@ -638,8 +638,8 @@ TEST_F (AppDisplayTest, ANormalStartKeepsTheTerminalQuiet)
         auto& app = launch ({}, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
-        ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, 10000));
-        ASSERT_TRUE (waitFor ([&] { return PulseServer::run ({ "pactl", "list", "clients" }).contains ("\"NUVARO\""); }, 10000));
+        ASSERT_TRUE (waitFor ([&] { return mapState (window) == "IsViewable"; }, patientMs));
+        ASSERT_TRUE (waitFor ([&] { return PulseServer::run ({ "pactl", "list", "clients" }).contains ("\"NUVARO\""); }, patientMs));
 
         ASSERT_TRUE (closeAndWait (app, window));
         EXPECT_EQ (app.readAllProcessOutput(), "");

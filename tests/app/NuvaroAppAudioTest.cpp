@@ -52,7 +52,7 @@ TEST_F (NuvaroAppPulseDisplay, TheRunningApplicationsAnalyserFollowsAPlayedTone)
 
     auto* view = findView();
     ASSERT_NE (view, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, patientMs));
     EXPECT_EQ (view->sourceName, "Salida_de_prueba");
     EXPECT_EQ (view->sourceError, "");
     EXPECT_TRUE (view->isShowing());

@@ -233,7 +233,7 @@ TEST_F (WindowDisplayTest, ClosingWhileBusyAsksFirst)
 
     window->requestClose();
     EXPECT_FALSE (WindowState::getFile().exists());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() != nullptr; }, patientMs));
     auto* alert = findAlertWindow();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), juce::String::fromUTF8 (u8"Estás grabando"));
@@ -244,18 +244,18 @@ TEST_F (WindowDisplayTest, ClosingWhileBusyAsksFirst)
 
     // "Seguir grabando": nothing happens.
     alert->exitModalState (0);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() == nullptr; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() == nullptr; }, patientMs));
     pumpMessagesFor (50);
     EXPECT_EQ (view->finished, 0);
     EXPECT_FALSE (WindowState::getFile().exists());
 
     // "Guardar y salir": the recording is finished first, then the state is written.
     window->closeButtonPressed();
-    ASSERT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() != nullptr; }, patientMs));
     alert = findAlertWindow();
     ASSERT_NE (alert, nullptr);
     alert->exitModalState (1);
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return view->finished == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return view->finished == 1; }, patientMs));
     EXPECT_TRUE (WindowState::getFile().existsAsFile());
 
     WindowState reread;
@@ -268,7 +268,7 @@ TEST_F (WindowDisplayTest, AnswerArrivingAfterTheWindowIsGoneDoesNothing)
     auto window = open();
     view->busy = true;
     window->closeButtonPressed();
-    ASSERT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return findAlertWindow() != nullptr; }, patientMs));
     auto* alert = findAlertWindow();
     ASSERT_NE (alert, nullptr);
 

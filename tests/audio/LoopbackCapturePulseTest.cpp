@@ -405,7 +405,7 @@ TEST_F (LoopbackCapturePulse, AStalledCaptureLosesNothingTheServerHoldsAndCounts
         Recording numbered;
 
         ASSERT_TRUE (stalling.start (&Recording::callback, &numbered)) << stalling.getLastError();
-        ASSERT_TRUE (waitUntil ([&] { return numbered.size() > (size_t) (rate * 0.2); }, 5000));
+        ASSERT_TRUE (waitUntil ([&] { return numbered.size() > (size_t) (rate * 0.2); }, patientMs));
 
         auto player = server.play (file);
         ASSERT_NE (player, nullptr);
@@ -418,10 +418,10 @@ TEST_F (LoopbackCapturePulse, AStalledCaptureLosesNothingTheServerHoldsAndCounts
         };
 
         const auto silent = (std::ptrdiff_t) numbered.size();
-        ASSERT_TRUE (waitUntil ([&] { return firstNumbered() < (std::ptrdiff_t) numbered.size() - (std::ptrdiff_t) rate / 2; }, 5000));
+        ASSERT_TRUE (waitUntil ([&] { return firstNumbered() < (std::ptrdiff_t) numbered.size() - (std::ptrdiff_t) rate / 2; }, patientMs));
         numbered.stallMs.store (c.stallMs);
 
-        ASSERT_TRUE (player->waitForProcessToFinish (15000));
+        ASSERT_TRUE (player->waitForProcessToFinish (patientMs));
 
         const auto lastArrived = [&]
         {
@@ -441,7 +441,7 @@ TEST_F (LoopbackCapturePulse, AStalledCaptureLosesNothingTheServerHoldsAndCounts
                                     lost += stalling.takeLostFrames();
                                     return lastArrived() && (lost > 0) == c.overflows;
                                 },
-                                5000));
+                                patientMs));
         stalling.stop();
         lost += stalling.takeLostFrames();
 

@@ -63,11 +63,11 @@ TEST_F (SingleInstanceTest, ASecondStartReachesTheRunningInstanceOnTheMessageThr
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 
     EXPECT_TRUE (SingleInstance::notifyRunningInstance (name));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, patientMs));
     EXPECT_TRUE (onMessageThread);
 
     EXPECT_TRUE (SingleInstance::notifyRunningInstance (name));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 2; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 2; }, patientMs));
 }
 
 TEST_F (SingleInstanceTest, WithoutAListenerNobodyAnswers)
@@ -93,7 +93,7 @@ TEST_F (SingleInstanceTest, WithoutAListenerNobodyAnswers)
     int knocks = 0;
     ASSERT_TRUE (next.startListening ([&] { ++knocks; }));
     EXPECT_TRUE (SingleInstance::notifyRunningInstance (name));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, patientMs));
 }
 
 TEST_F (SingleInstanceTest, StoppingRemovesTheSocketAndDropsKnocksOnTheirWay)
@@ -187,7 +187,7 @@ TEST_F (SingleInstanceTest, AnotherUserIsNotAnswered)
     ASSERT_TRUE (setMode (runtimeFolder, 0700));
     ASSERT_TRUE (setMode (folder, 0700));
     EXPECT_TRUE (SingleInstance::notifyRunningInstance (name));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, patientMs));
 }
 
 TEST_F (SingleInstanceTest, OneInstanceHoldsTheLockAndASecondStartIsHandedOver)
@@ -208,7 +208,7 @@ TEST_F (SingleInstanceTest, OneInstanceHoldsTheLockAndASecondStartIsHandedOver)
 
     EXPECT_TRUE (SingleInstance::handOver (name, 5000));
     late.join();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return knocks == 1; }, patientMs));
 
     first.reset();
     EXPECT_FALSE (SingleInstance::handOver (name, 300));

@@ -23,6 +23,6 @@ inline std::unique_ptr<nuv::Impl> makeQuietView()
 
     // Its source start's outcome, which comes back through the message loop, is in before the
     // test sets anything of its own.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, 20000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, patientMs));
     return view;
 }

@@ -110,7 +110,7 @@ void deviceDelivers (nuv::Impl& view, double rate, int frames, float value)
 /** Once the finishing job is done: the raw recording it kept, as read back. */
 testaudio::Audio finishedRaw (nuv::Impl& view)
 {
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.finishing; }, 20000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.finishing; }, patientMs));
     EXPECT_TRUE (view.lastResult.ok) << view.lastResult.message;
     return testaudio::readWav (juce::File (view.lastResult.movedOriginal));
 }
@@ -502,7 +502,7 @@ TEST_F (ImplIntake, ACaptureThatStartsLateBecomesTheSourceAndItsAudioIsRecorded)
     view.toggleRecording();
     system.setFailing (platform::ScriptedAudioSystem::Step::createEnumerator, false);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Altavoces" && ! view.sourceStarting; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Altavoces" && ! view.sourceStarting; }, patientMs));
     EXPECT_EQ (view.sourceError, "");
 
     system.queuePacket (constantPacket (12000, 0.25f));
@@ -570,16 +570,16 @@ TEST_F (ImplIntake, AudioThatStopsArrivingShowsWhatTheViewShowsWithoutAudioUntil
         return view.getRecPanelRows().row1 == "listo" && view.analyser.momentary > -10.0f;
     };
 
-    ASSERT_TRUE (pumpMessagesUntil (playing, 10000));
+    ASSERT_TRUE (pumpMessagesUntil (playing, patientMs));
 
     // Nothing more arrives, as from a server that died: the loudness falls as in silence, the
     // REC panel says so.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getRecPanelRows().row1 == "sin audio"; }, 10000));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.momentary < -70.0f; }, 10000)) << view.analyser.momentary;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getRecPanelRows().row1 == "sin audio"; }, patientMs));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyser.momentary < -70.0f; }, patientMs)) << view.analyser.momentary;
     EXPECT_TRUE (view.sourceError.isEmpty());
 
     playedUntil = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_TRUE (pumpMessagesUntil (playing, 10000));
+    EXPECT_TRUE (pumpMessagesUntil (playing, patientMs));
 }
 
 TEST_F (ImplIntake, PcOutputWithoutAServerFallsBackToTheInput)
@@ -662,7 +662,7 @@ TEST_F (ImplIntakePulse, AnOutputThatAppearsLaterBecomesTheSourceAndTheInputStan
     PulseServer::run ({ "pactl", "set-default-source", "entrada" });
     const double rate = server.getDefaultSinkRate();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida" && ! view.sourceStarting; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.sourceName == "Otra_salida" && ! view.sourceStarting; }, patientMs));
     EXPECT_EQ (view.sourceError, "");
     EXPECT_EQ (view.analyserRate, rate);
     EXPECT_EQ (view.deviceManager.getCurrentAudioDevice(), nullptr);

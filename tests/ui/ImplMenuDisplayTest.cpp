@@ -133,7 +133,7 @@ TEST_F (ImplMenuDisplay, ChooseTheInputOpensTheDeviceSelectorAfterTheRestart)
     // The dialog waits for the restart, which goes on off the message thread.
     const auto title = juce::String::fromUTF8 (u8"NÚVARO - Entrada de audio");
     juce::DialogWindow* dialog = nullptr;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = findOnDesktop<juce::DialogWindow> (title)) != nullptr; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = findOnDesktop<juce::DialogWindow> (title)) != nullptr; }, patientMs));
     EXPECT_FALSE (view->sourceStarting);
     EXPECT_EQ (view->sourceError, "No hay entrada de audio");
 

@@ -396,7 +396,7 @@ TEST_F (ImplMenu, SourceChoicesWriteAndRestartTheSource)
     view->handleMainMenuResult (1);
     EXPECT_EQ (view->settings.source, 0);
     EXPECT_EQ (storedSettings().source, 0);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, patientMs));
     EXPECT_EQ (view->loopback.getLastError(), "No se pudo abrir el audio del sistema");
     EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No se pudo abrir el audio del sistema");
     EXPECT_TRUE (findItem (view->createMainMenu(), 1)->ticked);
@@ -405,7 +405,7 @@ TEST_F (ImplMenu, SourceChoicesWriteAndRestartTheSource)
     forgetSettingsFile();
     view->handleMainMenuResult (2);
     EXPECT_EQ (storedSettings().source, 1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->sourceStarting; }, patientMs));
     EXPECT_EQ (view->sourceError, "No hay entrada de audio");
     EXPECT_EQ (firstLine (view->createMainMenu()), "Fuente: No hay entrada de audio");
 }
@@ -479,7 +479,7 @@ TEST_F (ImplMenu, OpenFolderCreatesTheRecordingsFolderShowsItAndWrites)
 
         EXPECT_TRUE (folder.isDirectory());
         EXPECT_TRUE (settingsFile().existsAsFile());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return shown.loadFileAsString().isNotEmpty(); }, 5000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return shown.loadFileAsString().isNotEmpty(); }, patientMs));
         EXPECT_EQ (shown.loadFileAsString(), folder.getFullPathName());
     }
 }

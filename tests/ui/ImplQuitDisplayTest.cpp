@@ -62,14 +62,14 @@ TEST_F (ImplQuitDisplay, AFailedSaveAtQuitIsToldBeforeTheProgramEnds)
         EXPECT_EQ (window.closeRequests, 0);
 
         juce::AlertWindow* alert = nullptr;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return (alert = findAlert ("No se pudo guardar la grabacion")) != nullptr; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return (alert = findAlert ("No se pudo guardar la grabacion")) != nullptr; }, patientMs));
         EXPECT_TRUE (raw.existsAsFile());
 
         // The box names the failure and where the raw recording waits; closing it quits.
         EXPECT_EQ (nuv::Impl::describeFailedQuit ("La grabacion es muy corta", raw),
                    "La grabacion es muy corta\n\nLa grabacion original sigue en:\n" + raw.getFullPathName());
         alert->triggerButtonClick ("Salir");
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return window.closeRequests == 1; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window.closeRequests == 1; }, patientMs));
         EXPECT_FALSE (view->isBusy());
         EXPECT_EQ (findAlert ("No se pudo guardar la grabacion"), nullptr);
     }

@@ -123,7 +123,7 @@ TEST_F (ImplRecording, TheRoadOfOneRecording)
     EXPECT_TRUE (view->isBusy());
     EXPECT_FALSE (view->lastResult.ok);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, patientMs));
 
     const auto& result = view->lastResult;
     ASSERT_TRUE (result.ok) << result.message;
@@ -367,7 +367,7 @@ TEST_F (ImplRecording, FinishBeforeQuitReturnsWithTheFilesWritten)
             // The job ended; its result still comes through the message loop.
             EXPECT_FALSE (view->finishThread->isThreadRunning());
             EXPECT_TRUE (view->isBusy());
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 10000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, patientMs));
             EXPECT_TRUE (view->lastResult.ok);
         }
     }
@@ -432,7 +432,7 @@ TEST_F (ImplRecording, ReportsReachTheViewOnlyWhileItExists)
     job.join();
 
     EXPECT_EQ (view->finishProgress, 0.0f);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, patientMs));
     EXPECT_EQ (view->finishProgress, 0.5f);
     EXPECT_EQ (view->lastResult.message, failed.message);
     EXPECT_EQ (view->toastText, failed.message);
@@ -492,7 +492,7 @@ TEST_F (ImplRecording, AFailedDiskWriteEndsTheRecordingAndSaysSo)
             EXPECT_TRUE (view->toastText == "No se pudo escribir en el disco (archivo demasiado grande)"
                          || view->toastText == "No se pudo escribir la grabacion: archivo demasiado grande")
                 << view->toastText;
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 20000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, patientMs));
         }
 
         const juce::File folder (view->settings.folder);
@@ -573,7 +573,7 @@ TEST_F (ImplRecording, ARecordingsFolderDeletedWhileRecordingEndsItAndKeepsIt)
     EXPECT_EQ (view->toastText, "Se borro la carpeta de grabaciones");
 
     // Every frame kept, finished as usual in the folder made again, and not taken for whole.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->finishing; }, patientMs));
     ASSERT_TRUE (view->lastResult.ok) << view->lastResult.message;
     EXPECT_EQ (juce::File (view->lastResult.wavFile).getParentDirectory(), folder);
     EXPECT_EQ (testaudio::readWav (view->lastResult.wavFile).samples.getNumSamples(), pushed);

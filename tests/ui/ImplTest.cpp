@@ -178,10 +178,10 @@ TEST_F (ImplTest, TheTimerTicksTheView)
 {
     nuv::Impl view;
     // The source start's outcome clears a rate a device left behind; this one comes after it.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.sourceStarting; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.sourceStarting; }, patientMs));
     view.pendingRate = 44100.0;
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyserRate == 44100.0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.analyserRate == 44100.0; }, patientMs));
 }
 
 TEST_F (ImplTest, PaintsItsBackgroundHeadless)
@@ -201,7 +201,7 @@ TEST_F (ImplTest, CallbacksThatOutliveTheViewFindItGone)
     int reached = 0;
 
     juce::MessageManager::callAsync ([weak, &reached] { if (weak != nullptr) ++reached; });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return reached == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return reached == 1; }, patientMs));
 
     juce::MessageManager::callAsync ([weak, safe, &reached] { if (weak != nullptr || safe != nullptr) ++reached; });
     view.reset();
