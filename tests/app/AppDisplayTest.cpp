@@ -22,9 +22,15 @@ namespace
         return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("nuvaro");
     }
 
-    juce::StringArray windowsNamed (const juce::String& name)
+    // Mapped or not, or only those that are shown.
+    juce::StringArray windowsNamed (const juce::String& name, bool shownOnly = false)
     {
-        return juce::StringArray::fromLines (runCommand ({ "xdotool", "search", "--name", name }).trim());
+        juce::StringArray search { "xdotool", "search", "--name", name };
+
+        if (shownOnly)
+            search.insert (2, "--onlyvisible");
+
+        return juce::StringArray::fromLines (runCommand (search).trim());
     }
 
     int valueAfter (const juce::String& text, const juce::String& label)
@@ -125,13 +131,8 @@ protected:
     // yet takes no keys. Without a window manager to map it, once it is named.
     juce::String waitForWindow (bool shown = true)
     {
-        juce::StringArray search { "xdotool", "search", "--name", "VARO" };
-
-        if (shown)
-            search.insert (2, "--onlyvisible");
-
         juce::StringArray found;
-        waitFor ([&] { found = juce::StringArray::fromLines (runCommand (search).trim()); return found.size() > 0; }, 30000);
+        waitFor ([&] { found = windowsNamed ("VARO", shown); return found.size() > 0; }, 30000);
         return found.isEmpty() ? juce::String() : found[0];
     }
 
@@ -195,7 +196,7 @@ TEST_F (AppDisplayTest, OpensInTheStoredModeAtItsGeometryAndStoresItAtClose)
         {
             runCommand ({ "xprop", "-root", "-f", "NUVARO_TEST_READY", "8s", "-set", "NUVARO_TEST_READY", "1" });
             return events.loadFileAsString().contains ("NUVARO_TEST_READY");
-        }, 20000));
+        }, patientMs));
 
         auto& app = launch();
         const auto window = waitForWindow();
@@ -274,7 +275,7 @@ TEST_F (AppDisplayTest, TheBigViewResizesAndMaximisesThroughItsFrameWithinItsLim
     const auto titleBar = outerGeometry (window).getCentre().withY ((outerGeometry (window).getY() + geometry (window).getY()) / 2);
     runCommand ({ "xdotool", "mousemove", juce::String (titleBar.x), juce::String (titleBar.y), "click", "--repeat", "2", "--delay", "80", "1" });
     EXPECT_TRUE (waitFor ([&] { return property (window, "_NET_WM_STATE").contains ("_NET_WM_STATE_MAXIMIZED_HORZ")
-                                       && outerGeometry (window) == userArea; }, 10000))
+                                       && outerGeometry (window) == userArea; }, patientMs))
         << property (window, "_NET_WM_STATE") << outerGeometry (window).toString();
 
     ASSERT_TRUE (closeAndWait (app, window));
@@ -321,7 +322,7 @@ TEST_F (AppDisplayTest, TheBigViewFindsItsPlaceHoweverLateItsFrameComes)
     ASSERT_TRUE (window.isNotEmpty());
 
     EXPECT_TRUE (waitFor ([&] { return ! property (window, "_NET_FRAME_EXTENTS").contains ("0, 0, 0, 0")
-                                       && property (window, "_NET_FRAME_EXTENTS").contains (","); }, 20000));
+                                       && property (window, "_NET_FRAME_EXTENTS").contains (","); }, patientMs));
     EXPECT_TRUE (waitFor ([&] { return geometry (window) == Rect (260, 90, 1400, 860); }, patientMs))
         << geometry (window).toString() << "\n" << scratch().getChildFile ("openbox.log").loadFileAsString();
 
@@ -581,7 +582,7 @@ TEST_F (AppDisplayTest, ARecordingSurvivesTheProgramBeingEndedOrKilled)
         runCommand ({ "xdotool", "windowactivate", "--sync", window, "key", "r" }, 10);
         ASSERT_TRUE (waitFor ([&] { return folder.getNumberOfChildFiles (juce::File::findFiles, "*_original.wav") == 1; }, patientMs))
             << "the key went to " << window << "; active: " << runCommand ({ "xdotool", "getactivewindow" })
-            << "shown: " << runCommand ({ "xdotool", "search", "--onlyvisible", "--name", "VARO" });
+            << "shown: " << windowsNamed ("VARO", true).joinIntoString (" ");
 
         // Two seconds of audio on disk, however long a loaded machine takes to get there.
         const auto raw = folder.findChildFiles (juce::File::findFiles, false, "*_original.wav")[0];
